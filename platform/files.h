@@ -1,0 +1,84 @@
+// File operations that fail with FileError (the user-facing texts), and the two text-line
+// readers the programs use.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+/// True when a file (not a folder) exists at `path`. An empty path is no file.
+bool FileExists(const std::string& path);
+
+/// Copies `from` to `to`, replacing an existing file. Raises FileError on any failure.
+void CopyFileReplacing(const std::string& from, const std::string& to);
+
+/// The file's last-write time in nanoseconds since the epoch; nullopt when there is no file.
+std::optional<std::int64_t> LastWriteTime(const std::string& path);
+
+/// How a reader ends its lines.
+enum class LineEnds {
+    /// CR ends a line and a LF right after it belongs to the line end; a lone LF stays in the text.
+    CarriageReturn,
+    /// LF or CR LF end a line; a CR not followed by LF is dropped.
+    LineFeed,
+};
+
+/// Reads a text file line by line, byte for byte. The character 0x1A ends the file. Reading past
+/// the last line gives empty texts, not an error. Lines of any length are read whole.
+class TextReader {
+public:
+    /// Opens `path` for reading; raises FileError when it cannot.
+    TextReader(const std::string& path, LineEnds ends);
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    /// The next line, without its line end. Raises FileError on a read failure.
+    std::string readLine();
+    /// True once the end of the file (or 0x1A) has been reached and no text is left.
+    bool atEnd();
+    /// Closes the file; raises FileError when closing fails. Closing twice does nothing.
+    void close();
+
+private:
+    int next();  // next byte, or -1 at the end
+    int peek();
+    bool fill();
+
+    int fd_ = -1;
+    LineEnds ends_;
+    char buffer_[65536];
+    std::size_t pos_ = 0;
+    std::size_t size_ = 0;
+    bool ended_ = false;
+};
+
+/// Creates or empties a file and writes text to it. Every failure raises FileError at the call
+/// where it happens (write, flush or close).
+class TextWriter {
+public:
+    explicit TextWriter(const std::string& path);
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    void write(const std::string& text);
+    /// Hands everything written so far to the system.
+    void flush();
+    void close();
+
+private:
+    int fd_ = -1;
+    std::string pending_;
+};
+
+/// The folder that holds the running program, with a trailing "/".
+std::string ProgramFolder();
+
+/// The full path of the running program.
+std::string ProgramPath();
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/errors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/files-test-XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string dir_;
+};
+
+std::pair<std::string, std::string> FirstTwo(const std::string& file, platform::LineEnds ends) {
+    platform::TextReader reader(file, ends);
+    std::string a = reader.readLine();
+    std::string b = reader.readLine();
+    return {a, b};
+}
+
+TEST_F(FilesTest, LineEndRulesOfBothReaders) {
+    using platform::LineEnds;
+    struct Case {
+        std::string bytes;
+        std::string crFirst, crSecond;  // CR-ending reader
+        std::string lfFirst, lfSecond;  // LF-ending reader
+    } cases[] = {
+        {"one\r\ntwo\r\nthree", "one", "two", "one", "two"},
+        {"one\ntwo\n", "one\ntwo\n", "", "one", "two"},
+        {"one\rtwo\r", "one", "two", "onetwo", ""},
+        {"", "", "", "", ""},
+        {"only", "only", "", "only", ""},
+        {"a\x1a" "b\r\nc", "a", "", "a", ""},
+        {"a\r\n\x1a" "b", "a", "", "a", ""},
+        {"\r\n\r\n", "", "", "", ""},
+        {std::string("a\0b\r\nc", 6), std::string("a\0b", 3), "c", std::string("a\0b", 3), "c"},
+    };
+    for (const auto& c : cases) {
+        put("r.txt", c.bytes);
+        EXPECT_EQ(FirstTwo(path("r.txt"), LineEnds::CarriageReturn),
+                  std::make_pair(c.crFirst, c.crSecond));
+        EXPECT_EQ(FirstTwo(path("r.txt"), LineEnds::LineFeed),
+                  std::make_pair(c.lfFirst, c.lfSecond));
+    }
+}
+
+TEST_F(FilesTest, LongLinesAreReadWhole) {
+    const std::string line(300000, 'x');
+    put("long.txt", line + "\r\nsecond");
+    EXPECT_EQ(FirstTwo(path("long.txt"), platform::LineEnds::CarriageReturn),
+              std::make_pair(line, std::string("second")));
+}
+
+TEST_F(FilesTest, ErrorsCarryTheUserTexts) {
+    try {
+        platform::TextReader reader(path("missing.txt"), platform::LineEnds::LineFeed);
+        FAIL();
+    } catch (const platform::FileError& e) {
+        EXPECT_EQ(e.code(), 2);
+        EXPECT_STREQ(e.what(), "File not found");
+    }
+    try {
+        platform::TextWriter writer(path("no/such/folder.txt"));
+        FAIL();
+    } catch (const platform::FileError& e) {
+        EXPECT_STREQ(e.what(), "File not found");
+    }
+    // A folder where a file is expected cannot be read as one.
+    fs::create_directory(path("folder"));
+    EXPECT_THROW(platform::TextReader(path("folder"), platform::LineEnds::LineFeed),
+                 platform::FileError);
+    EXPECT_EQ(platform::FileErrorText(101), "Disk full");
+    EXPECT_EQ(platform::FileErrorText(5), "File access denied");
+    EXPECT_EQ(platform::FileErrorText(32), "I/O error 32");
+}
+
+TEST_F(FilesTest, AFullDiskIsReportedAtTheFlush) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    platform::TextWriter writer("/dev/full");
+    writer.write("field,");
+    try {
+        writer.flush();
+        FAIL();
+    } catch (const platform::FileError& e) {
+        EXPECT_STREQ(e.what(), "Disk full");
+    }
+}
+
+TEST_F(FilesTest, ExistsCopyAndWriteTime) {
+    EXPECT_FALSE(platform::FileExists(""));
+    EXPECT_FALSE(platform::FileExists(dir_));  // a folder is no file
+    put("a.txt", "hello");
+    EXPECT_TRUE(platform::FileExists(path("a.txt")));
+    put("b.txt", "a much longer older copy");
+    platform::CopyFileReplacing(path("a.txt"), path("b.txt"));
+    std::ifstream in(path("b.txt"));
+    std::string copied((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(copied, "hello");
+    EXPECT_THROW(platform::CopyFileReplacing(path("none.txt"), path("c.txt")), platform::FileError);
+    EXPECT_THROW(platform::CopyFileReplacing(dir_, path("c.txt")), platform::FileError);
+    EXPECT_TRUE(platform::LastWriteTime(path("a.txt")).has_value());
+    EXPECT_FALSE(platform::LastWriteTime(path("none.txt")).has_value());
+}
+
+}  // namespace
