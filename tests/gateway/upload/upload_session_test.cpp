@@ -177,9 +177,9 @@ TEST_F(UploadSessionTest, TimeOutWrapsToTheFirstEntryAndKeepsTheDeliveryPending)
     EXPECT_TRUE(store.stored.empty());
 }
 
-// The Part's walk-through: the time-out leaves the unanswered attempt open; the next attempt's
-// new address is refused, the error handler's abort closes the old socket, the connect is then
-// refused for want of an address, and the entry after that starts from a closed socket.
+// The time-out leaves the unanswered attempt open; the next attempt's new address is refused, the
+// error handler's abort closes the old socket, the connect is then refused for want of an
+// address, and the entry after that starts from a closed socket.
 TEST_F(UploadSessionTest, TimeOutWhileTheAttemptIsStillPending) {
     script(kCwopMain, silent());
     controller.updateNow();
