@@ -1,6 +1,7 @@
 // Saves that fail part of the way: the message shown, what is left written, and the steps skipped.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <filesystem>
 
@@ -82,9 +83,18 @@ TEST_F(SettingsSaveFailureTest, ADiskThatFillsUpKeepsTheFieldsWrittenBeforeIt) {
     ASSERT_EQ(location.size() + 1 + 3 + 3, 4096u);
     const std::string folder = tmp_ / "program";
     const auto result = testsupport::RunInChild(
-        [&] { return testsupport::MountSmallTmpfs(folder, 8192); },
         [&] {
-            testsupport::WriteWholeFile(folder + "/filler", std::string(4096, 'f'));
+            std::string failed = testsupport::MountSmallTmpfs(folder, 8192);
+            if (failed.empty()) {
+                testsupport::WriteWholeFile(folder + "/filler", std::string(4096, 'f'));
+                struct statvfs fs {};
+                if (::statvfs(folder.c_str(), &fs) != 0 || fs.f_bavail * fs.f_frsize != 4096) {
+                    failed = "the small file system does not have exactly one page left";
+                }
+            }
+            return failed;
+        },
+        [&] {
             FakeMainView view = filledView();
             view.fileLocationText = location;
             const std::string message = save(view);

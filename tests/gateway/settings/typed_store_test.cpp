@@ -214,6 +214,7 @@ TEST_F(TypedStoreTest, AStoreTheUserCannotWriteDoesNotOpenEvenForReading) {
     });
     ASSERT_EQ(result.code, 0) << result.output;
     EXPECT_EQ(result.output, expected);
+    ASSERT_EQ(::chmod(dbPath().c_str(), 0644), 0);
     EXPECT_EQ(store().readString("s"), "text");
 }
 
