@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,6 +221,10 @@ struct SoakCase {
     std::string interval;
     int minutes;
 };
+
+void PrintTo(const SoakCase& c, std::ostream* os) {
+    *os << "Interval " << c.interval;
+}
 
 class ScheduleSoak : public ::testing::TestWithParam<SoakCase> {};
 
