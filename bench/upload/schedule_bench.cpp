@@ -1,11 +1,13 @@
 // The upload schedule: how long thirty days take in virtual time (the schedule alone, and with
 // real upload runs against scripted servers), and how often the real timers wake the program up
-// when it has nothing to do. The idle measurement runs the schedule on the Qt loop for a while
-// (SCHEDULE_IDLE_SECONDS, 120 by default, per state) and counts the main thread's voluntary
-// context switches, each one a return from sleep, and the timer callbacks behind them.
+// when it has nothing to do. The idle measurement runs the schedule alone on the Qt loop for a
+// few of its minute ticks (SCHEDULE_IDLE_MINUTES, 2 by default, per state) and counts the main
+// thread's voluntary context switches, each one a return from sleep, and the timer callbacks.
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -193,20 +195,23 @@ Switches ThreadSwitches() {
     return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
-int IdleSeconds() {
-    const char* text = std::getenv("SCHEDULE_IDLE_SECONDS");
-    const int seconds = text != nullptr ? std::atoi(text) : 120;
-    return seconds > 0 ? seconds : 120;
+int IdleMinutes() {
+    const char* text = std::getenv("SCHEDULE_IDLE_MINUTES");
+    const int minutes = text != nullptr ? std::atoi(text) : 2;
+    return minutes > 0 ? minutes : 2;
 }
 
 // Arg 0: looking for the slot (DelayTimer ticking); arg 1: running (Timer2 ticking every minute).
+// The measurement starts right after a tick (or the enabling) and ends inside the handler of the
+// last tick counted, so that it adds no wake-up of its own.
 void BM_IdleWakeupsOnQtLoop(benchmark::State& st) {
     EnsureApplication();
     const bool running = st.range(0) == 1;
-    const int seconds = IdleSeconds();
+    const int minutes = IdleMinutes();
     double wakeupsPerHour = 0;
     double involuntaryPerHour = 0;
     double callbacksPerHour = 0;
+    double measuredSeconds = 0;
     for (auto _ : st) {
         platform::QtEventLoop loop;
         ShiftedClock clock;
@@ -216,16 +221,26 @@ void BM_IdleWakeupsOnQtLoop(benchmark::State& st) {
         std::unique_ptr<platform::Timer> timer2 = loop.createTimer();
         int runs = 0;
         zephrix::UploadSchedule schedule(state, view, clock, *delayTimer, *timer2, [&] { ++runs; });
+        QEventLoop measuring;
         int callbacks = 0;
+        auto counted = [&] {
+            if (++callbacks == minutes) {
+                measuring.quit();
+            }
+        };
         delayTimer->setOnTimeout([&] {
-            ++callbacks;
             schedule.delayTimerTimer();
+            counted();
         });
         timer2->setOnTimeout([&] {
-            ++callbacks;
             schedule.threadTimer1Timer();
+            counted();
         });
 
+        // Enabled early in a minute, so the finder keeps its rhythm (see its re-timing).
+        while (clock.localNow().second >= 45) {
+            loop.wait(500ms);
+        }
         const int minuteNow = clock.localNow().minute;
         if (running) {
             // The slot is the next minute: pretend a minute has passed and let the finder's tick
@@ -235,25 +250,29 @@ void BM_IdleWakeupsOnQtLoop(benchmark::State& st) {
             clock.shift = 60s;
             schedule.delayTimerTimer();
             while (runs == 0) {
-                loop.wait(50ms);
+                loop.wait(20ms);
             }
+            loop.wait(200ms);  // lets the last short wait's own timer go off before measuring
         } else {
             // A slot digit the next minutes do not end in.
             view.callsignText = "CW123" + std::to_string((minuteNow + 5) % 10);
             schedule.start();
         }
-        loop.processEvents();
         callbacks = 0;
+        const auto began = std::chrono::steady_clock::now();
         const Switches before = ThreadSwitches();
-        loop.wait(std::chrono::seconds(seconds));
+        // A safety net only: it does not fire when the ticks come.
+        QTimer::singleShot(std::chrono::minutes(minutes) + 30s, &measuring, &QEventLoop::quit);
+        measuring.exec();
         const Switches after = ThreadSwitches();
-        const double hours = seconds / 3600.0;
-        // Less the one wake-up that ends the measuring wait itself.
-        wakeupsPerHour = (after.voluntary - before.voluntary - 1) / hours;
+        measuredSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const double hours = measuredSeconds / 3600.0;
+        wakeupsPerHour = (after.voluntary - before.voluntary) / hours;
         involuntaryPerHour = (after.involuntary - before.involuntary) / hours;
         callbacksPerHour = callbacks / hours;
     }
-    st.counters["measured_s"] = seconds;
+    st.counters["measured_s"] = measuredSeconds;
     st.counters["wakeups_per_hour"] = wakeupsPerHour;
     st.counters["timer_callbacks_per_hour"] = callbacksPerHour;
     st.counters["preemptions_per_hour"] = involuntaryPerHour;
