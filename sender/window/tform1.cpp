@@ -149,6 +149,55 @@ void TForm1::buildControls() {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
+    // Named as the handlers know them, for accessibility tools and test reports.
+    const std::pair<QWidget*, const char*> names[] = {
+        {GroupBox1, "GroupBox1"},
+        {GroupBox2, "GroupBox2"},
+        {GroupBox3, "GroupBox3"},
+        {Label1, "Label1"},
+        {Label2, "Label2"},
+        {Label3, "Label3"},
+        {Label4, "Label4"},
+        {Label5, "Label5"},
+        {Label6, "Label6"},
+        {Label7, "Label7"},
+        {Label8, "Label8"},
+        {Label9, "Label9"},
+        {Label10, "Label10"},
+        {Label11, "Label11"},
+        {Label12, "Label12"},
+        {Label13, "Label13"},
+        {Label14, "Label14"},
+        {Label15, "Label15"},
+        {Label16, "Label16"},
+        {Label17, "Label17"},
+        {EditLocation, "EditLocation"},
+        {EditMin, "EditMin"},
+        {EditLat, "EditLat"},
+        {EditLng, "EditLng"},
+        {EditComment, "EditComment"},
+        {EditServer, "EditServer"},
+        {EditPort, "EditPort"},
+        {EditAPRSUser, "EditAPRSUser"},
+        {EditAPRSPass, "EditAPRSPass"},
+        {EditStName, "EditStName"},
+        {EditProxyServer, "EditProxyServer"},
+        {EditProxyPort, "EditProxyPort"},
+        {EditUser, "EditUser"},
+        {EditPass, "EditPass"},
+        {CheckBoxSendEvery, "CheckBoxSendEvery"},
+        {CheckBoxFileUpd, "CheckBoxFileUpd"},
+        {CheckBoxProxy, "CheckBoxProxy"},
+        {CheckBoxAuth, "CheckBoxAuth"},
+        {ButtonBrow, "ButtonBrow"},
+        {ButtonSend, "ButtonSend"},
+        {ButtonWXUpdate, "ButtonWXUpdate"},
+        {Memo1, "Memo1"},
+    };
+    for (const auto& [widget, name] : names) {
+        widget->setObjectName(QString::fromUtf8(name));
+    }
+
     auto* mask = new StarMaskStyle;
     mask->setParent(this);
     for (QLineEdit* secret : {EditAPRSPass, EditPass}) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/user_config_folder.h"
 #include "sender/settings/settings_file.h"
 #include "tests/sender/sender_test_support.h"
 
@@ -93,6 +94,9 @@ TEST_F(SettingsTest, WhatAStartUpLoads) {
     capital[12] = "1";
     Lines extra = full;
     extra.push_back("line 19");
+    Lines damaged = full;
+    damaged[10] = "sbx1:";
+    damaged[17] = "sbx1:AAAA";
 
     struct Case {
         const char* name;
@@ -170,6 +174,14 @@ TEST_F(SettingsTest, WhatAStartUpLoads) {
              EXPECT_EQ(w.text(Edit::Lat), "1111.11N");
              EXPECT_EQ(w.text(Edit::Pass), "password");
          }},
+        {"damaged protected credentials load as empty",
+         joined(damaged, "\r\n"),
+         {},
+         [](auto& w, auto&) {
+             EXPECT_EQ(w.text(Edit::APRSPass), "");
+             EXPECT_EQ(w.text(Edit::Pass), "");
+             EXPECT_EQ(w.text(Edit::StName), "UUDD");
+         }},
         {"older plain credentials load as they are",
          joined(full, "\r\n"),
          {},
@@ -186,6 +198,8 @@ TEST_F(SettingsTest, WhatAStartUpLoads) {
         if (c.file) {
             WriteFile("config.txt", *c.file);
         }
+        platform::MakePrivateFolders(h.folder.file("home-config/tolvane"));
+        h.protector.protect("a key exists, as after any earlier close");
         tolvane::TForm1& w = h.create(s);
         EXPECT_EQ(h.errors.messages, c.errors);
         c.check(w, w.form());

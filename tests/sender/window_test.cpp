@@ -72,6 +72,7 @@ TEST_F(WindowTest, CaptionSizeFontGroupsAndEveryControl) {
     for (const auto& [widget, caption] : captions) {
         const QString text = widget->property("text").toString();
         EXPECT_EQ(Str(text), caption) << Str(widget->objectName());
+        EXPECT_FALSE(widget->objectName().isEmpty());
         // Every caption is whole in the face that was found, and every control is inside the
         // client area.
         // (A box or button needs room for its mark or frame too.)
