@@ -13,23 +13,30 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 
 namespace {
 
-struct Sample {
-    double cpuSeconds = 0;
+struct Switches {
     long voluntary = 0;
     long involuntary = 0;
+};
+
+struct Sample {
+    double cpuSeconds = 0;
+    std::map<std::string, Switches> threads;  // by thread id
     long rssKb = 0;
-    int threads = 0;
 };
 
 long Field(const std::string& status, const std::string& key) {
     const auto at = status.find(key + ":");
-    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + key.size() + 1);
+    if (at == std::string::npos) {
+        return 0;
+    }
+    return std::atol(status.c_str() + at + key.size() + 1);
 }
 
 std::string ReadAll(const std::string& path) {
@@ -61,9 +68,8 @@ Sample Take(pid_t pid) {
                 continue;
             }
             const std::string status = ReadAll(base + "/task/" + e->d_name + "/status");
-            s.voluntary += Field(status, "voluntary_ctxt_switches");
-            s.involuntary += Field(status, "nonvoluntary_ctxt_switches");
-            ++s.threads;
+            s.threads[e->d_name] = {Field(status, "\nvoluntary_ctxt_switches"),
+                                    Field(status, "nonvoluntary_ctxt_switches")};
         }
         ::closedir(tasks);
     }
@@ -93,7 +99,7 @@ int main(int argc, char** argv) {
         ::_exit(127);
     }
     // Start-up is not idle time.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     const Sample before = Take(pid);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -105,11 +111,18 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
 
     const double cpuMs = (after.cpuSeconds - before.cpuSeconds) * 1000.0;
-    const long wakeups = after.voluntary - before.voluntary;
-    const long preempted = after.involuntary - before.involuntary;
+    // Per thread, so that a start-up thread that ends meanwhile does not count against the others.
+    long wakeups = 0;
+    long preempted = 0;
+    for (const auto& [tid, now] : after.threads) {
+        const auto then = before.threads.find(tid);
+        const Switches start = then == before.threads.end() ? Switches{} : then->second;
+        wakeups += now.voluntary - start.voluntary;
+        preempted += now.involuntary - start.involuntary;
+    }
     const double toTenMinutes = 600.0 / elapsed;
-    std::printf("idle Tolvane over %.1f s (%d threads, %ld kB resident)\n", elapsed, after.threads,
-                after.rssKb);
+    std::printf("idle Tolvane over %.1f s (%zu threads, %ld kB resident)\n", elapsed,
+                after.threads.size(), after.rssKb);
     std::printf("  CPU time:  %.0f ms   (%.3f %% of one core)\n", cpuMs, cpuMs / 10.0 / elapsed);
     std::printf("  wake-ups:  %ld voluntary switches (%.2f per second), %ld preemptions\n", wakeups,
                 static_cast<double>(wakeups) / elapsed, preempted);

@@ -35,7 +35,9 @@ void BM_SendToArrival(benchmark::State& state) {
     static int argc = 1;
     static char name[] = "tolvane_send_bench";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Kept for the whole run: Qt's own threads outlive a static one.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
 
     char pattern[] = "/tmp/tolvane-bench-XXXXXX";
     const std::string dir = ::mkdtemp(pattern);
