@@ -126,7 +126,7 @@ std::string CredentialProtector::reveal(const std::string& stored) const {
         return {};
     }
     const std::string encoded = stored.substr(kMarkLength);
-    if (encoded.empty()) {
+    if (encoded.empty()) {  // a bare mark: nothing to open, and no buffer to decode into
         sodium_memzero(key->data(), key->size());
         return {};
     }

@@ -1,0 +1,16 @@
+// Where a program keeps one user's private files: the XDG user configuration folder.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+/// The user's configuration folder, without a trailing "/": $XDG_CONFIG_HOME when it holds an
+/// absolute path, otherwise ".config" in the home folder ($HOME, or the password database).
+std::string UserConfigFolder();
+
+/// Creates `path` and any missing folders above it, readable by their owner only. Raises
+/// FileError when a folder cannot be created.
+void MakePrivateFolders(const std::string& path);
+
+}  // namespace platform

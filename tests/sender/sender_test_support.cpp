@@ -1,0 +1,223 @@
+#include "tests/sender/sender_test_support.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/errors.h"
+
+namespace sendertest {
+
+namespace {
+
+QApplication* theApp = nullptr;
+
+// The application goes before the program ends, so that what it holds (fonts above all) is
+// released and a leak check sees only real leaks.
+class AppEnvironment : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        delete theApp;
+        theApp = nullptr;
+    }
+};
+
+[[maybe_unused]] const auto* const kAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+}  // namespace
+
+void EnsureApp() {
+    if (theApp != nullptr) {
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "sender_tests";
+    static char* argv[] = {name, nullptr};
+    theApp = new QApplication(argc, argv);
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done();
+        }
+        RunEvents(10ms);
+    }
+    return true;
+}
+
+void RunEvents(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(duration.count()), Qt::PreciseTimer, &loop,
+                       &QEventLoop::quit);
+    loop.exec();
+}
+
+TempCurrentFolder::TempCurrentFolder() {
+    char pattern[] = "/tmp/tolvane-test-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
+}
+
+TempCurrentFolder::~TempCurrentFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void SetWriteTime(const std::string& path, long seconds, long nanos) {
+    const timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+        throw std::runtime_error("utimensat failed on " + path);
+    }
+}
+
+std::vector<std::string> DefaultConfigLines() {
+    return {"wxdata.txt", "false",          "10",    "false", "5524.00N", "03755.00E",
+            "WX Test",    "euro.aprs2.net", "14580", "CALL",  "-1",       "UUDD",
+            "false",      "192.168.1.1",    "3128",  "false", "user",     "password"};
+}
+
+void WriteConfig(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& line : lines) {
+        bytes += line + "\r\n";
+    }
+    WriteFile("config.txt", bytes);
+}
+
+WindowHarness::WindowHarness()
+    : keyFile(folder.file("home-config/tolvane/credentials.key")),
+      protector(keyFile, platform::CredentialProtector::KeyAccess::OwnerOnly) {
+    EnsureApp();
+}
+
+WindowHarness::~WindowHarness() {
+    window_.reset();
+}
+
+tolvane::TForm1& WindowHarness::create(tolvane::ClientSocket& socket, platform::EventLoop* loop,
+                                       std::function<QString(QWidget*)> pickFile) {
+    window_ = std::make_unique<tolvane::TForm1>(tolvane::TForm1::Services{
+        loop != nullptr ? *loop : qtLoop, clock, socket, protector, &errors, std::move(pickFile)});
+    return *window_;
+}
+
+void ScriptedClientSocket::setAddress(const std::string& dotted) {
+    if (active()) {
+        throw platform::AppError(tolvane::kChangeWhileActiveMessage);
+    }
+    address = dotted;
+}
+
+void ScriptedClientSocket::setPort(int p) {
+    if (active()) {
+        throw platform::AppError(tolvane::kChangeWhileActiveMessage);
+    }
+    port = p;
+}
+
+void ScriptedClientSocket::open() {
+    calls.push_back("open");
+    if (active()) {
+        throw platform::AppError(tolvane::kChangeWhileActiveMessage);
+    }
+    if (std::exchange(failOpen_, false)) {
+        throw tolvane::SocketError(10024, "no socket");
+    }
+    ++opens;
+    state_ = State::Connecting;
+}
+
+int ScriptedClientSocket::sendText(const std::string& text) {
+    calls.push_back("send");
+    if (failCode_ != 0) {
+        const int code = std::exchange(failCode_, 0);
+        const std::string message = tolvane::SocketErrorMessage(failText_, code, "send");
+        if (state_ == State::Connected && handlers_.disconnected) {
+            handlers_.disconnected();
+        }
+        state_ = State::Inactive;
+        throw tolvane::SocketError(code, message);
+    }
+    sent.push_back(text);
+    return static_cast<int>(text.size());
+}
+
+void ScriptedClientSocket::close() {
+    calls.push_back("close");
+    if (state_ == State::Connected && handlers_.disconnected) {
+        handlers_.disconnected();
+    }
+    state_ = State::Inactive;
+}
+
+void ScriptedClientSocket::abandon() {
+    calls.push_back("abandon");
+    ++abandons;
+    state_ = State::Inactive;
+}
+
+std::string ScriptedClientSocket::readAll() {
+    return std::exchange(pending_, std::string());
+}
+
+void ScriptedClientSocket::establish() {
+    if (state_ != State::Connecting) {
+        throw std::logic_error("no attempt is pending");
+    }
+    state_ = State::Connected;
+    handlers_.connected();
+}
+
+void ScriptedClientSocket::refuse(int code) {
+    state_ = State::Inactive;
+    handlers_.error(code);
+}
+
+void ScriptedClientSocket::arrive(const std::string& bytes) {
+    pending_ += bytes;
+    handlers_.read();
+}
+
+void ScriptedClientSocket::failNextSend(int code, const std::string& text) {
+    failCode_ = code;
+    failText_ = text;
+}
+
+}  // namespace sendertest

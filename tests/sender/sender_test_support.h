@@ -1,0 +1,143 @@
+// Shared ground of Tolvane's tests: the application object, a temporary current folder, an error
+// display that records instead of blocking, a scripted connection object and a fixed clock.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <memory>
+
+#include "platform/credential_protector.h"
+#include "platform/event_loop.h"
+#include "platform/qt_event_loop.h"
+#include "sender/core/error_display.h"
+#include "sender/session/client_socket.h"
+#include "sender/window/tform1.h"
+
+namespace sendertest {
+
+using namespace std::chrono_literals;
+
+/// The one QApplication of the test program (offscreen unless told otherwise).
+void EnsureApp();
+
+/// Runs the Qt event loop until `done` holds or `timeout` passes; true when it holds.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s);
+
+/// Runs the Qt event loop for `duration`.
+void RunEvents(std::chrono::milliseconds duration);
+
+/// A fresh folder that is the current folder for the object's life.
+class TempCurrentFolder {
+  public:
+    TempCurrentFolder();
+    ~TempCurrentFolder();
+    TempCurrentFolder(const TempCurrentFolder&) = delete;
+    TempCurrentFolder& operator=(const TempCurrentFolder&) = delete;
+    const std::string& path() const { return path_; }
+    /// `name` inside the folder.
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+    std::string previous_;
+};
+
+/// Writes `bytes` to `path` as they are.
+void WriteFile(const std::string& path, const std::string& bytes);
+/// Every byte of `path`; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+/// Sets a file's last-write time to `seconds` after the epoch plus `nanos`.
+void SetWriteTime(const std::string& path, long seconds, long nanos = 0);
+
+/// Records what the error box would show.
+class RecordingErrorDisplay : public tolvane::ErrorDisplay {
+  public:
+    void showError(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+/// Always the same UTC time.
+class FixedClock : public platform::Clock {
+  public:
+    explicit FixedClock(platform::DateTime utc) : utc_(utc) {}
+    platform::DateTime localNow() const override { return utc_; }
+    platform::DateTime utcNow() const override { return utc_; }
+
+  private:
+    platform::DateTime utc_;
+};
+
+/// A connection object driven by the test: it records what the session asks of it, and the test
+/// decides when the connection is established, fails or brings data.
+class ScriptedClientSocket : public tolvane::ClientSocket {
+  public:
+    void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
+    bool active() const override { return state_ != State::Inactive; }
+    void setAddress(const std::string& dotted) override;
+    void setPort(int port) override;
+    void open() override;
+    int sendText(const std::string& text) override;
+    void close() override;
+    void abandon() override;
+    std::string readAll() override;
+
+    // The test's side.
+    void establish();                       // the pending attempt connects: the connected event
+    void refuse(int code);                  // the pending attempt fails: the error event
+    void arrive(const std::string& bytes);  // the peer sends: the read event
+    /// The next send fails with this error after closing the connection, as the real one does.
+    void failNextSend(int code, const std::string& text);
+    void failNextOpen() { failOpen_ = true; }
+
+    std::string address;
+    int port = 0;
+    int opens = 0;
+    int abandons = 0;
+    std::vector<std::string> sent;
+    std::vector<std::string> calls;  // "open", "send", "close", "abandon" in order
+
+  private:
+    enum class State { Inactive, Connecting, Connected };
+    Handlers handlers_;
+    State state_ = State::Inactive;
+    std::string pending_;
+    bool failOpen_ = false;
+    int failCode_ = 0;
+    std::string failText_;
+};
+
+/// The eighteen lines of a settings file holding every default, credentials in plain text as an
+/// older store wrote them.
+std::vector<std::string> DefaultConfigLines();
+/// Writes "config.txt" in the current folder: each line followed by CR LF.
+void WriteConfig(const std::vector<std::string>& lines);
+
+/// Tolvane's window in a temporary current folder, with its errors recorded, a fixed clock, a key
+/// file inside the folder and the connection object the test chooses.
+class WindowHarness {
+  public:
+    WindowHarness();
+    ~WindowHarness();
+
+    /// Creates the window (which loads "config.txt"). `loop` defaults to the Qt one.
+    tolvane::TForm1& create(tolvane::ClientSocket& socket, platform::EventLoop* loop = nullptr,
+                            std::function<QString(QWidget*)> pickFile = {});
+    tolvane::TForm1& window() { return *window_; }
+    void destroy() { window_.reset(); }
+
+    TempCurrentFolder folder;
+    RecordingErrorDisplay errors;
+    FixedClock clock{platform::DateTime{2026, 3, 5, 7, 9, 41, 0}};
+    platform::QtEventLoop qtLoop;
+    std::string keyFile;
+    platform::CredentialProtector protector;
+
+  private:
+    std::unique_ptr<tolvane::TForm1> window_;
+};
+
+}  // namespace sendertest
