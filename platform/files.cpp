@@ -57,7 +57,19 @@ void CopyFileReplacing(const std::string& from, const std::string& to) {
     }
     int out = -1;
     try {
-        out = OpenOrThrow(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // Truncate only once we know `to` is not `from` under another name (the same path, a
+        // link): emptying it first would destroy the very file being copied.
+        out = OpenOrThrow(to, O_WRONLY | O_CREAT, 0644);
+        struct stat target {};
+        if (::fstat(out, &target) != 0) {
+            throw FileErrorFromErrno(errno);
+        }
+        if (target.st_dev == st.st_dev && target.st_ino == st.st_ino) {
+            throw FileErrorFromErrno(EBUSY);
+        }
+        if (S_ISREG(target.st_mode) && ::ftruncate(out, 0) != 0) {
+            throw FileErrorFromErrno(errno);
+        }
         std::vector<char> buffer(1 << 16);
         for (;;) {
             const ssize_t n = ::read(in, buffer.data(), buffer.size());

@@ -92,7 +92,11 @@ std::optional<int> TryParseInt(std::string_view text) {
 }
 
 std::string NotAnIntegerMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    // Appended step by step: the one-expression form trips a false -Wrestrict in GCC 12 at -O3.
+    std::string message = "'";
+    message.append(text);
+    message += "' is not a valid integer value";
+    return message;
 }
 
 int ParseInt(std::string_view text) {

@@ -121,4 +121,30 @@ TEST_F(FilesTest, ExistsCopyAndWriteTime) {
     EXPECT_FALSE(platform::LastWriteTime(path("none.txt")).has_value());
 }
 
+TEST_F(FilesTest, CopyingAFileOntoItselfKeepsIt) {
+    put("a.txt", "precious");
+    fs::create_symlink(path("a.txt"), path("link.txt"));
+    fs::create_hard_link(path("a.txt"), path("hard.txt"));
+    for (const char* to : {"a.txt", "link.txt", "hard.txt"}) {
+        EXPECT_THROW(platform::CopyFileReplacing(path("a.txt"), path(to)), platform::FileError)
+            << to;
+    }
+    std::ifstream in(path("a.txt"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "precious");
+}
+
+TEST_F(FilesTest, CrLfSplitAcrossTheReadBufferIsOneLineEnd) {
+    // The reader fills 64 KiB at a time; a CR at the end of one fill and its LF at the start of
+    // the next must still be one line end, and 0x1A there must still end the file.
+    const std::string first(65535, 'x');
+    put("split.txt", first + "\r\nsecond\r\nthird");
+    EXPECT_EQ(FirstTwo(path("split.txt"), platform::LineEnds::CarriageReturn),
+              std::make_pair(first, std::string("second")));
+    EXPECT_EQ(FirstTwo(path("split.txt"), platform::LineEnds::LineFeed),
+              std::make_pair(first, std::string("second")));
+    put("mark.txt", first + "\r\x1a" "second");
+    EXPECT_EQ(FirstTwo(path("mark.txt"), platform::LineEnds::CarriageReturn),
+              std::make_pair(first, std::string()));
+}
+
 }  // namespace

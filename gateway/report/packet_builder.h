@@ -1,0 +1,35 @@
+// The APRS weather packet line built from the two report lines and the station's settings as the
+// window shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "gateway/core/view.h"
+
+namespace zephrix {
+
+/// The seconds box's text ("." as separator, e.g. "30.000") as an 80-bit value, converted
+/// directly from the decimal digits. A text that is not a number gives 0; a value outside the
+/// box's range 0 to 59.999 counts as the nearest bound, as the box itself clamps it.
+long double SecondsValue(std::string_view text);
+
+/// Seconds as hundredths of a minute: seconds × 100 ÷ 60 in 80-bit precision, rounded to the
+/// nearest whole number, halves to the even one. 0 to 100 for the box's range.
+int HundredthsOfMinute(long double seconds);
+
+/// One position row as the packet writes it: degrees in `degreeDigits` digits, two digits of
+/// minutes, ".", two digits of hundredths of a minute ("5128.50", "00007.65"). Hundredths that
+/// round up to a whole minute carry into the minutes, and 60 minutes into the degrees.
+std::string PositionText(int degrees, int minutes, std::string_view secondsText,
+                         std::size_t degreeDigits);
+
+/// `text` without CR, LF and NUL: a server ends a line at any CR or LF, so report bytes must
+/// not be able to end the packet early or add a line of their own.
+std::string WithoutLineBreaks(std::string_view text);
+
+/// The packet line for report lines `line1` and `line2` with the station values `view` shows
+/// now, CR LF included. Every input, empty or malformed, gives a packet.
+std::string BuildPacket(const std::string& line1, const std::string& line2, const MainView& view);
+
+}  // namespace zephrix
