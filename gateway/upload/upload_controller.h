@@ -1,6 +1,10 @@
 // Server selection ("Update Now"), the upload run and the upload session with failover.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <string>
+
 #include "gateway/core/last_packet_store.h"
 #include "gateway/core/state.h"
 #include "gateway/core/view.h"
@@ -10,7 +14,7 @@
 namespace zephrix {
 
 class UploadController {
-public:
+  public:
     /// Wires the socket's events and `connectTimeout`'s tick (Timer1, 10000 ms) to the handlers.
     UploadController(RuntimeState& state, MainView& view, platform::EventLoop& loop,
                      UploadSocket& socket, platform::Timer& connectTimeout,
@@ -30,6 +34,33 @@ public:
     void sessionClosed();  // WSocket1SessionClosed
     void socketError();    // WSocket1Error
     void timer1Timer();    // Timer1Timer
+
+    /// StartDelivery, the last step of doUpload(): connects to the active entry at ServerIndex,
+    /// moving on past every entry whose attempt throws. Public so that a delivery can be started
+    /// from a prepared state.
+    void startDelivery();
+
+    /// The login line: user, passcode and version, CR LF. It carries the passcode in the clear,
+    /// as the server requires: hand it to the socket only, never to a log or a display.
+    std::string loginLine() const;
+
+    /// How long the session waits after each send-complete event before its next step.
+    static constexpr std::chrono::milliseconds kStepWait{1000};
+    /// Timer1: how long an attempt may take to produce its first send-complete event.
+    static constexpr std::uint32_t kConnectTimeoutMs = 10000;
+
+  private:
+    // The active entry at `index`; an empty entry for an index outside the list.
+    ServerEntry activeEntry(int index) const;
+    void rebuildPresets();
+    void setTrayHint(const std::string& hint);
+
+    RuntimeState& state_;
+    MainView& view_;
+    platform::EventLoop& loop_;
+    UploadSocket& socket_;
+    platform::Timer& timer1_;
+    LastPacketStore& lastPacket_;
 };
 
 }  // namespace zephrix
