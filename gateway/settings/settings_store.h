@@ -3,13 +3,19 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gateway/core/last_packet_store.h"
 #include "gateway/core/state.h"
 #include "gateway/core/view.h"
+#include "gateway/settings/autostart_entry.h"
+#include "gateway/settings/typed_store.h"
+#include "platform/credential_protector.h"
 
 namespace zephrix {
+
+class FieldCursor;
 
 /// Where the settings live.
 struct SettingsPaths {
@@ -22,10 +28,23 @@ struct SettingsPaths {
 
     /// The paths for the running program.
     static SettingsPaths ForThisProgram();
+
+    /// The first absolute folder named in `xdgConfigDirs` (a value of XDG_CONFIG_DIRS, may be
+    /// null), without trailing "/"; "/etc/xdg" when there is none.
+    static std::string MachineConfigFolder(const char* xdgConfigDirs);
+
+    /// The typed store's database: <configFolder>/zephrix/registry.db.
+    std::string storeFile() const;
+    /// The machine-wide key that protects the stored validation, beside the store.
+    std::string validationKeyFile() const;
+    /// The autostart entry: <configFolder>/autostart/zephrix.desktop.
+    std::string autostartFile() const;
+    /// The fallback settings file: <programFolder>aprsconfig.txt.
+    std::string fallbackFile() const;
 };
 
 class SettingsStore {
-public:
+  public:
     /// `restartSchedule` is the schedule's restart, the last step of a save.
     SettingsStore(RuntimeState& state, MainView& view, SettingsPaths paths,
                   std::function<void()> restartSchedule);
@@ -40,6 +59,29 @@ public:
     void save();
     /// LastSentPacket: the key's "APRSpacket" while RegistryWritable, memory otherwise.
     LastPacketStore& lastPacket();
+
+    const SettingsPaths& paths() const { return paths_; }
+
+  private:
+    void loadFromKey();
+    void loadSeconds(Axis axis, const char* seconds, const char* hundredths);
+    void loadFromFile();
+    /// Takes the file's fields into the view; returns early, silently, at a field that is no
+    /// number.
+    void loadFields(FieldCursor& cursor);
+    void refuseUnstorableValues() const;
+    void writeKey();
+    void writeAutostart();
+    void writeFile();
+
+    RuntimeState& state_;
+    MainView& view_;
+    SettingsPaths paths_;
+    std::function<void()> restartSchedule_;
+    TypedStore key_;
+    AutostartEntry autostart_;
+    platform::CredentialProtector protector_;
+    std::unique_ptr<LastPacketStore> lastPacket_;
 };
 
 }  // namespace zephrix

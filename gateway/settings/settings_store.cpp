@@ -1,0 +1,391 @@
+#include "gateway/settings/settings_store.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "gateway/core/addresses.h"
+#include "gateway/settings/field_cursor.h"
+#include "gateway/settings/setting_names.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace zephrix {
+namespace {
+
+using platform::AppError;
+
+/// LastSentPacket in the settings key while it can be written, in memory otherwise. Asks at every
+/// call, because the probe decides after the store has been made.
+class SettingsLastPacketStore : public LastPacketStore {
+  public:
+    SettingsLastPacketStore(RuntimeState& state, TypedStore& key)
+        : state_(state), key_(key), memory_(state) {}
+
+    std::string read() override {
+        if (!state_.registryWritable) {
+            return memory_.read();
+        }
+        try {
+            return key_.readString(names::kAprsPacket);
+        } catch (const AppError&) {
+            return {};  // a failed read only makes the next packet count as new
+        }
+    }
+
+    void write(const std::string& packet) override {
+        if (!state_.registryWritable) {
+            memory_.write(packet);
+            return;
+        }
+        key_.writeString(names::kAprsPacket, packet);
+    }
+
+  private:
+    RuntimeState& state_;
+    TypedStore& key_;
+    MemoryLastPacketStore memory_;
+};
+
+/// The Interval box's value as the logic reads it: its whole number, the minimum when none.
+int IntervalValue(const MainView& view) {
+    return platform::TryParseInt(view.intervalText()).value_or(kIntervalRange.min);
+}
+
+/// The seconds box's value; its minimum, 0, when the text is no number.
+double SecondsValue(const MainView& view, Axis axis) {
+    return platform::TryParseDecimal(platform::Trim(view.secondsText(axis))).value_or(0.0);
+}
+
+std::string YesNo(bool value) {
+    return value ? "Y" : "N";
+}
+
+}  // namespace
+
+std::string SettingsPaths::MachineConfigFolder(const char* xdgConfigDirs) {
+    std::string value = xdgConfigDirs == nullptr ? std::string() : std::string(xdgConfigDirs);
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find(':', start);
+        if (end == std::string::npos) {
+            end = value.size();
+        }
+        std::string folder = value.substr(start, end - start);
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        // Relative entries are invalid by the base-directory rules and are skipped.
+        if (!folder.empty() && folder.front() == '/') {
+            return folder;
+        }
+        start = end + 1;
+    }
+    return "/etc/xdg";
+}
+
+SettingsPaths SettingsPaths::ForThisProgram() {
+    SettingsPaths paths;
+    paths.configFolder = MachineConfigFolder(std::getenv("XDG_CONFIG_DIRS"));
+    paths.programFolder = platform::ProgramFolder();
+    paths.programPath = platform::ProgramPath();
+    return paths;
+}
+
+std::string SettingsPaths::storeFile() const {
+    return configFolder + "/" + names::kStoreFolder + "/" + names::kStoreFile;
+}
+
+std::string SettingsPaths::validationKeyFile() const {
+    return configFolder + "/" + names::kStoreFolder + "/" + names::kValidationKeyFile;
+}
+
+std::string SettingsPaths::autostartFile() const {
+    return configFolder + "/" + names::kAutostartFolder + "/" + names::kAutostartFile;
+}
+
+std::string SettingsPaths::fallbackFile() const {
+    return programFolder + names::kFallbackFile;
+}
+
+SettingsStore::SettingsStore(RuntimeState& state, MainView& view, SettingsPaths paths,
+                             std::function<void()> restartSchedule)
+    : state_(state),
+      view_(view),
+      paths_(std::move(paths)),
+      restartSchedule_(std::move(restartSchedule)),
+      key_(paths_.storeFile(), names::kSettingsKey),
+      autostart_(paths_.autostartFile(), paths_.programPath),
+      protector_(paths_.validationKeyFile(),
+                 platform::CredentialProtector::KeyAccess::AllLocalUsers),
+      lastPacket_(std::make_unique<SettingsLastPacketStore>(state_, key_)) {}
+
+SettingsStore::~SettingsStore() = default;
+
+LastPacketStore& SettingsStore::lastPacket() {
+    return *lastPacket_;
+}
+
+void SettingsStore::probe() {
+    state_.registryWritable = true;
+    try {
+        key_.writeString(names::kTestWrite, names::kTestWriteText);
+    } catch (const AppError&) {
+        state_.registryWritable = false;
+    }
+    view_.setSaveEnabled(state_.registryWritable);
+}
+
+void SettingsStore::load() {
+    if (state_.registryWritable) {
+        loadFromKey();
+    } else {
+        loadFromFile();
+    }
+}
+
+void SettingsStore::loadFromKey() {
+    if (!key_.valueExists(names::kCallSign)) {
+        return;  // first run: every control keeps its start value
+    }
+    bool minimized = false;
+    try {
+        minimized = key_.readBool(names::kMinimized);
+    } catch (const AppError&) {
+    }
+    view_.setMinimized(minimized);
+
+    view_.setFileLocation(key_.readString(names::kFileLocation));
+    view_.setDegrees(Axis::Latitude, key_.readInteger(names::kLatDeg));
+    view_.setMinutes(Axis::Latitude, key_.readInteger(names::kLatMin));
+    loadSeconds(Axis::Latitude, names::kLatSec, names::kLatSec2);
+    view_.setDegrees(Axis::Longitude, key_.readInteger(names::kLonDeg));
+    view_.setMinutes(Axis::Longitude, key_.readInteger(names::kLonMin));
+    loadSeconds(Axis::Longitude, names::kLonSec, names::kLonSec2);
+    view_.setHemisphere(Axis::Latitude, key_.readInteger(names::kLatHem));
+    view_.setHemisphere(Axis::Longitude, key_.readInteger(names::kLonHem));
+    view_.setCallsign(key_.readString(names::kCallSign));
+    view_.setValidation(protector_.reveal(key_.readString(names::kValidation)));
+    view_.setInterval(key_.readInteger(names::kInterval));
+
+    std::string station;
+    bool haveStation = true;
+    try {
+        station = key_.readString(names::kWXstation);
+    } catch (const AppError&) {
+        haveStation = false;
+    }
+    if (haveStation) {
+        const auto items = view_.stationItems();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i] == station) {
+                view_.setStationIndex(static_cast<int>(i));
+            }
+        }
+    }
+
+    std::string serverName;
+    std::string serverPort;
+    try {
+        serverName = key_.readString(names::kServerName);
+    } catch (const AppError&) {
+    }
+    try {
+        serverPort = key_.readString(names::kServerPort);
+    } catch (const AppError&) {
+    }
+    view_.setServerFields(serverName, serverPort);
+
+    bool autoServer = true;
+    try {
+        autoServer = key_.readBool(names::kAutoServer);
+    } catch (const AppError&) {
+    }
+    view_.setAutoServer(autoServer);
+    view_.setAutoStart(autostart_.exists());
+}
+
+void SettingsStore::loadSeconds(Axis axis, const char* seconds, const char* hundredths) {
+    try {
+        view_.setSeconds(axis, key_.readReal(seconds));
+        return;
+    } catch (const AppError&) {
+    }
+    // The older layout: whole seconds, with the hundredths in a second value.
+    view_.setSeconds(axis, key_.readInteger(seconds));
+    try {
+        const int extra = key_.readInteger(hundredths);
+        view_.setSeconds(axis, SecondsValue(view_, axis) + extra / 100.0);
+    } catch (const AppError&) {
+    }
+}
+
+void SettingsStore::loadFromFile() {
+    platform::TextReader reader(paths_.fallbackFile(), platform::LineEnds::CarriageReturn);
+    FieldCursor cursor(reader.readLine());
+    loadFields(cursor);
+    reader.close();
+}
+
+void SettingsStore::loadFields(FieldCursor& cursor) {
+    // A number field that is empty or no number ends the reading there, without a message.
+    const auto integer = [&cursor](auto&& apply) {
+        const auto value = platform::TryParseInt(cursor.next());
+        if (!value) {
+            return false;
+        }
+        cursor.take();
+        apply(*value);
+        return true;
+    };
+    const auto decimal = [&cursor](auto&& apply) {
+        const auto value = platform::TryParseDecimal(cursor.next());
+        if (!value) {
+            return false;
+        }
+        cursor.take();
+        apply(*value);
+        return true;
+    };
+
+    view_.setFileLocation(cursor.takeField());
+    for (const Axis axis : {Axis::Latitude, Axis::Longitude}) {
+        if (!integer([&](int v) { view_.setDegrees(axis, v); }) ||
+            !integer([&](int v) { view_.setMinutes(axis, v); }) ||
+            !decimal([&](double v) { view_.setSeconds(axis, v); })) {
+            return;
+        }
+    }
+    if (!integer([&](int v) { view_.setHemisphere(Axis::Latitude, v); }) ||
+        !integer([&](int v) { view_.setHemisphere(Axis::Longitude, v); })) {
+        return;
+    }
+    view_.setCallsign(cursor.takeField());
+    view_.setValidation(protector_.reveal(cursor.takeField()));
+    if (!integer([&](int v) { view_.setInterval(v); })) {
+        return;
+    }
+
+    // The station field is there only when one was selected at saving. Some station names hold
+    // a ",", so a name is recognised by the text it starts, not by the text before the next ",".
+    const auto items = view_.stationItems();
+    int station = -1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (cursor.startsWithField(items[i]) &&
+            (station < 0 || items[i].size() > items[static_cast<std::size_t>(station)].size())) {
+            station = static_cast<int>(i);
+        }
+    }
+    view_.setStationIndex(station);
+    if (station >= 0) {
+        cursor.takePrefix(items[static_cast<std::size_t>(station)]);
+    }
+
+    const std::string serverName = cursor.takeField();
+    const std::string serverPort = cursor.takeField();
+    view_.setServerFields(serverName, serverPort);
+    view_.setAutoServer(cursor.takeField() == "Y");
+    cursor.trim();
+    view_.setMinimized(cursor.next() == "Y");
+    cursor.take();
+    cursor.trim();
+    view_.setAutoStart(cursor.rest() == "Y");
+}
+
+void SettingsStore::save() {
+    refuseUnstorableValues();
+    writeKey();
+    view_.setDataPageCaption(std::string(addresses::kDataPagePrefix) + view_.callsign());
+    writeAutostart();
+    writeFile();
+    if (restartSchedule_) {
+        restartSchedule_();
+    }
+}
+
+void SettingsStore::refuseUnstorableValues() const {
+    // The file separates its fields with "," and has no way to carry one inside a value; a value
+    // holding one would shift every later field when the file is read back. The station names
+    // that hold a "," are recognised whole when reading, so only typed texts are refused.
+    const struct {
+        std::string value;
+        const char* what;
+    } typed[] = {
+        {view_.fileLocation(), "report file location"},
+        {view_.callsign(), "callsign"},
+        {view_.serverName(), "server name"},
+        {view_.serverPort(), "server port"},
+    };
+    for (const auto& field : typed) {
+        if (field.value.find(',') != std::string::npos) {
+            throw AppError(std::string("The ") + field.what + " cannot contain a comma");
+        }
+    }
+}
+
+void SettingsStore::writeKey() {
+    key_.writeString(names::kFileLocation, view_.fileLocation());
+    key_.writeInteger(names::kLatDeg, view_.degrees(Axis::Latitude));
+    key_.writeInteger(names::kLatMin, view_.minutes(Axis::Latitude));
+    key_.writeReal(names::kLatSec, SecondsValue(view_, Axis::Latitude));
+    key_.writeInteger(names::kLonDeg, view_.degrees(Axis::Longitude));
+    key_.writeInteger(names::kLonMin, view_.minutes(Axis::Longitude));
+    key_.writeReal(names::kLonSec, SecondsValue(view_, Axis::Longitude));
+    key_.writeInteger(names::kLatHem, view_.hemisphere(Axis::Latitude));
+    key_.writeInteger(names::kLonHem, view_.hemisphere(Axis::Longitude));
+    key_.writeString(names::kCallSign, view_.callsign());
+    key_.writeString(names::kValidation, protector_.protect(view_.validation()));
+    key_.writeInteger(names::kInterval, IntervalValue(view_));
+    if (view_.stationIndex() >= 0) {
+        key_.writeString(names::kWXstation, view_.stationText());
+    }
+    key_.writeString(names::kServerName, view_.serverName());
+    key_.writeString(names::kServerPort, view_.serverPort());
+    key_.writeBool(names::kAutoServer, view_.autoServer());
+    key_.writeBool(names::kMinimized, view_.minimized());
+}
+
+void SettingsStore::writeAutostart() {
+    if (view_.autoStart()) {
+        autostart_.create();
+    } else if (autostart_.exists()) {
+        autostart_.remove();
+    }
+}
+
+void SettingsStore::writeFile() {
+    using platform::Trim;
+    std::vector<std::string> fields = {
+        Trim(view_.fileLocation()),
+        std::to_string(view_.degrees(Axis::Latitude)),
+        std::to_string(view_.minutes(Axis::Latitude)),
+        platform::FormatShortestDecimal(SecondsValue(view_, Axis::Latitude)),
+        std::to_string(view_.degrees(Axis::Longitude)),
+        std::to_string(view_.minutes(Axis::Longitude)),
+        platform::FormatShortestDecimal(SecondsValue(view_, Axis::Longitude)),
+        std::to_string(view_.hemisphere(Axis::Latitude)),
+        std::to_string(view_.hemisphere(Axis::Longitude)),
+        Trim(view_.callsign()),
+        protector_.protect(Trim(view_.validation())),
+        std::to_string(IntervalValue(view_)),
+    };
+    if (view_.stationIndex() >= 0) {
+        fields.push_back(view_.stationText());
+    }
+    fields.push_back(Trim(view_.serverName()));
+    fields.push_back(Trim(view_.serverPort()));
+    fields.push_back(YesNo(view_.autoServer()));
+    fields.push_back(YesNo(view_.minimized()));
+    fields.push_back(YesNo(view_.autoStart()));
+
+    // Each field goes out to the system before the next, so that a failure (a full disk above
+    // all) is reported at the field where it happens and the file holds the fields before it.
+    platform::TextWriter writer(paths_.fallbackFile());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        writer.write(i + 1 < fields.size() ? fields[i] + "," : fields[i]);
+        writer.flush();
+    }
+    writer.close();
+}
+
+}  // namespace zephrix
