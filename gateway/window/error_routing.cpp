@@ -41,10 +41,4 @@ std::unique_ptr<platform::Timer> GuardedEventLoop::createTimer() {
     return std::make_unique<GuardedTimer>(inner_.createTimer(), display_);
 }
 
-void GuardedUploadSocket::setHandlers(Handlers handlers) {
-    inner_.setHandlers({Guarded(display_, std::move(handlers.dataSent)),
-                        Guarded(display_, std::move(handlers.sessionClosed)),
-                        Guarded(display_, std::move(handlers.error))});
-}
-
 }  // namespace zephrix

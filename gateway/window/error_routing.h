@@ -1,11 +1,11 @@
-// Every handler of Zephrix runs from the event queue: timer ticks, posted calls and socket
-// events. These wrappers put each of them under the error display, so that an error escaping a
-// handler is shown and the program goes on, as it does for a click.
+// Timer ticks and posted calls run from the event queue, where an escaping error would end the
+// program. This wrapper puts each of them under the error display, so that the error is shown and
+// the program goes on, as it does for a click. (Socket events need none: the socket catches what
+// escapes its handlers and aborts the connection, as its contract says.)
 #pragma once
 
 #include <memory>
 
-#include "gateway/upload/upload_socket.h"
 #include "gateway/window/error_display.h"
 #include "platform/event_loop.h"
 
@@ -24,27 +24,6 @@ public:
 
 private:
     platform::EventLoop& inner_;
-    ErrorDisplay& display_;
-};
-
-/// The upload socket, with its event handlers run under the display.
-class GuardedUploadSocket : public UploadSocket {
-public:
-    GuardedUploadSocket(UploadSocket& inner, ErrorDisplay& display)
-        : inner_(inner), display_(display) {}
-
-    void setHandlers(Handlers handlers) override;
-    void setNoSocksAuthentication() override { inner_.setNoSocksAuthentication(); }
-    void setProto(const std::string& proto) override { inner_.setProto(proto); }
-    void setAddr(const std::string& addr) override { inner_.setAddr(addr); }
-    void setPort(const std::string& port) override { inner_.setPort(port); }
-    void connect() override { inner_.connect(); }
-    void sendText(const std::string& text) override { inner_.sendText(text); }
-    void close() override { inner_.close(); }
-    void abort() override { inner_.abort(); }
-
-private:
-    UploadSocket& inner_;
     ErrorDisplay& display_;
 };
 

@@ -5,6 +5,8 @@
 
 #include "gateway/core/addresses.h"
 #include "gateway/report/station_types.h"
+#include "gateway/settings/setting_names.h"
+#include "gateway/settings/typed_store.h"
 
 namespace zephrix {
 
@@ -26,12 +28,12 @@ ZephrixApp::ZephrixApp(MainView& view, StartupWindow& window, ErrorDisplay& erro
       window_(window),
       errors_(errors),
       loop_(loop, errors),
-      socket_(socket, errors),
       timer1_(MakeTimer(loop_, kConnectTimeoutMs)),
       timer2_(MakeTimer(loop_, kMinuteTimerDesignMs)),
       delayTimer_(MakeTimer(loop_, kSlotFinderMs)),
-      settings_(state_, view_, std::move(paths), [this] { schedule_.restart(); }),
-      upload_(state_, view_, loop_, socket_, *timer1_, settings_.lastPacket()),
+      paths_(std::move(paths)),
+      settings_(state_, view_, paths_, [this] { schedule_.restart(); }),
+      upload_(state_, view_, loop_, socket, *timer1_, settings_.lastPacket()),
       schedule_(state_, view_, clock, *delayTimer_, *timer2_, [this] { upload_.updateNow(); }) {}
 
 ZephrixApp::~ZephrixApp() = default;
@@ -43,8 +45,11 @@ bool ZephrixApp::formCreate() {
         state_.uploadBusy = false;                   // 3
         startValues();                               // 4
         settings_.probe();                           // 5
-        settings_.load();                            // 6
-        view_.setDataPageCaption(std::string(addresses::kDataPagePrefix) + view_.callsign());  // 7
+        const bool firstRun = isFirstRun();
+        settings_.load();  // 6
+        if (!firstRun) {   // 7
+            view_.setDataPageCaption(std::string(addresses::kDataPagePrefix) + view_.callsign());
+        }
         if (!view_.minimized()) {                    // 8
             window_.showFromTray();
         }
@@ -54,6 +59,13 @@ bool ZephrixApp::formCreate() {
         window_.autoServerClick();     // 13
         schedule_.start();             // 9, 10, 12, 14
     });
+}
+
+bool ZephrixApp::isFirstRun() {
+    // The load takes nothing from a writable key without a callsign; the link keeps its design
+    // caption then.
+    return state_.registryWritable &&
+           !TypedStore(paths_.storeFile(), names::kSettingsKey).valueExists(names::kCallSign);
 }
 
 void ZephrixApp::startValues() {

@@ -60,16 +60,17 @@ public:
 
 private:
     void startValues();
+    bool isFirstRun();
 
     MainView& view_;
     StartupWindow& window_;
     ErrorDisplay& errors_;
     RuntimeState state_;
     GuardedEventLoop loop_;
-    GuardedUploadSocket socket_;
     std::unique_ptr<platform::Timer> timer1_;
     std::unique_ptr<platform::Timer> timer2_;
     std::unique_ptr<platform::Timer> delayTimer_;
+    SettingsPaths paths_;
     SettingsStore settings_;
     UploadController upload_;
     UploadSchedule schedule_;
