@@ -2,6 +2,7 @@
 // a minute counter that starts a run every Interval minutes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,7 +16,7 @@ namespace zephrix {
 int SlotDigitOf(const std::string& callsign);
 
 class UploadSchedule {
-public:
+  public:
     /// `delayTimer` (60000 ms) and `minuteTimer` (Timer2) are wired to the handlers here.
     /// `updateNow` is "Update Now".
     UploadSchedule(RuntimeState& state, MainView& view, const platform::Clock& clock,
@@ -34,6 +35,19 @@ public:
 
     void delayTimerTimer();    // DelayTimerTimer
     void threadTimer1Timer();  // ThreadTimer1Timer
+
+  private:
+    void enableSlotFinder();
+
+    RuntimeState& state_;
+    MainView& view_;
+    const platform::Clock& clock_;
+    platform::Timer& delayTimer_;
+    platform::Timer& minuteTimer_;
+    std::function<void()> updateNow_;
+    /// Local wall-clock time, in ms, of the slot finder's last look at the clock (or of its
+    /// enabling): a tick that finds a whole minute between shows the finder lost its rhythm.
+    std::int64_t lastSampleMs_ = 0;
 };
 
 }  // namespace zephrix
