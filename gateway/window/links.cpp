@@ -15,7 +15,8 @@ QUrl SignUpPageUrl() {
 }
 
 QUrl DataPageUrl(const std::string& callsign) {
-    const QByteArray encoded = QUrl::toPercentEncoding(QString::fromStdString(platform::Trim(callsign)));
+    const QByteArray encoded =
+        QUrl::toPercentEncoding(QString::fromStdString(platform::Trim(callsign)));
     return QUrl(QString::fromLatin1(addresses::kDataPagePrefix) + QString::fromLatin1(encoded),
                 QUrl::StrictMode);
 }

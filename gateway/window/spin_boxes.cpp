@@ -66,7 +66,7 @@ QValidator::State ClampingSpinBox::validate(QString& input, int&) const {
         return QValidator::Intermediate;
     }
     return number->value >= minimum() && number->value <= maximum() ? QValidator::Acceptable
-                                                                      : QValidator::Intermediate;
+                                                                    : QValidator::Intermediate;
 }
 
 void ClampingSpinBox::fixup(QString& input) const {

@@ -40,7 +40,7 @@ QColor ToColor(Rgb c) {
 
 // Letters turn to upper case as they are typed or pasted.
 class UpperCaseValidator : public QValidator {
-public:
+  public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
         input = Q(platform::UpperCase(S(input)));
@@ -79,6 +79,7 @@ TForm1::TForm1(ErrorDisplay& errors, std::function<bool()> trayAvailable) : erro
 
     normalFont_ = QFont(QStringLiteral("Sans Serif"), 8);
     normalFont_.setStyleHint(QFont::SansSerif);
+    normalFont_.setBold(false);  // explicit, or the group boxes' bold would pass down
     setFont(normalFont_);
     QPalette p = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -192,10 +193,16 @@ void TForm1::buildConfiguration() {
         int y;
     };
     const RowSpec rows[] = {
-        {Axis::Latitude, "Latitude:", {"LatDeg", "LatMin", "LatSec", "LatHem"},
-         {QStringLiteral("Northern"), QStringLiteral("Southern")}, 108},
-        {Axis::Longitude, "Longitude:", {"LonDeg", "LonMin", "LonSec", "LonHem"},
-         {QStringLiteral("Western"), QStringLiteral("Eastern")}, 133},
+        {Axis::Latitude,
+         "Latitude:",
+         {"LatDeg", "LatMin", "LatSec", "LatHem"},
+         {QStringLiteral("Northern"), QStringLiteral("Southern")},
+         108},
+        {Axis::Longitude,
+         "Longitude:",
+         {"LonDeg", "LonMin", "LonSec", "LonHem"},
+         {QStringLiteral("Western"), QStringLiteral("Eastern")},
+         133},
     };
     for (const RowSpec& spec : rows) {
         PositionRow& r = row(spec.axis);
@@ -242,8 +249,8 @@ void TForm1::buildConfiguration() {
 
     for (QWidget* input : std::initializer_list<QWidget*>{
              FileLocationDisplay, Interval, Callsign, Validation, ComboBox1, lat_.degrees,
-             lat_.minutes, lat_.seconds, lat_.hemisphere, lon_.degrees, lon_.minutes,
-             lon_.seconds, lon_.hemisphere}) {
+             lat_.minutes, lat_.seconds, lat_.hemisphere, lon_.degrees, lon_.minutes, lon_.seconds,
+             lon_.hemisphere}) {
         SetBase(input, yellow);
     }
 
@@ -298,8 +305,9 @@ void TForm1::buildAprs() {
     connect(AutoServer, &QCheckBox::toggled, this, [this] { autoServerClick(); });
 
     const int ledX = 528 - 25;
-    label(g, QStringLiteral("Sending :"), ledX - fm.horizontalAdvance(QStringLiteral("Sending :")) - 6,
-          19, fm.horizontalAdvance(QStringLiteral("Sending :")) + 4);
+    label(g, QStringLiteral("Sending :"),
+          ledX - fm.horizontalAdvance(QStringLiteral("Sending :")) - 6, 19,
+          fm.horizontalAdvance(QStringLiteral("Sending :")) + 4);
     LED = new QFrame(g);
     LED->setObjectName(QStringLiteral("LED"));
     LED->setFrameShape(QFrame::Panel);
@@ -321,11 +329,13 @@ void TForm1::buildAprs() {
         link->setObjectName(QString::fromLatin1(name));
         link->setFont(linkFont);
         link->setText(text);
-        link->setGeometry(x, y, std::max(1, QFontMetrics(linkFont).horizontalAdvance(text) + 2), 15);
+        link->setGeometry(x, y, std::max(1, QFontMetrics(linkFont).horizontalAdvance(text) + 2),
+                          15);
         return link;
     };
-    const int linkX = 10 + std::max(fm.horizontalAdvance(getCallsign),
-                                    fm.horizontalAdvance(QStringLiteral("You can check your data at"))) +
+    const int linkX = 10 +
+                      std::max(fm.horizontalAdvance(getCallsign),
+                               fm.horizontalAdvance(QStringLiteral("You can check your data at"))) +
                       6;
     Label13 = makeLink("Label13", QString::fromLatin1(addresses::kSignUpPage), linkX, 56);
     label(g, QStringLiteral("You can check your data at"), 10, 71,
@@ -367,11 +377,11 @@ void TForm1::buildStatusLine() {
 }
 
 void TForm1::setTabOrder() {
-    QWidget* order[] = {FileLocationDisplay, BrowseButton,   Interval,       Callsign,
-                        Validation,          ComboBox1,      lat_.degrees,   lat_.minutes,
-                        lat_.seconds,        lat_.hemisphere, lon_.degrees,  lon_.minutes,
+    QWidget* order[] = {FileLocationDisplay, BrowseButton,    Interval,       Callsign,
+                        Validation,          ComboBox1,       lat_.degrees,   lat_.minutes,
+                        lat_.seconds,        lat_.hemisphere, lon_.degrees,   lon_.minutes,
                         lon_.seconds,        lon_.hemisphere, Button1,        Minimized,
-                        AutoStart,           abcButton1,     serverNameEdit, ServerPortEdit,
+                        AutoStart,           abcButton1,      serverNameEdit, ServerPortEdit,
                         AutoServer};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);

@@ -40,17 +40,17 @@ ZephrixApp::~ZephrixApp() = default;
 
 bool ZephrixApp::formCreate() {
     return RunHandler(errors_, [this] {
-        upload_.initServerState();                   // 1
-        view_.setStationNames(StationNames());       // 2
-        state_.uploadBusy = false;                   // 3
-        startValues();                               // 4
-        settings_.probe();                           // 5
+        upload_.initServerState();              // 1
+        view_.setStationNames(StationNames());  // 2
+        state_.uploadBusy = false;              // 3
+        startValues();                          // 4
+        settings_.probe();                      // 5
         const bool firstRun = isFirstRun();
         settings_.load();  // 6
         if (!firstRun) {   // 7
             view_.setDataPageCaption(std::string(addresses::kDataPagePrefix) + view_.callsign());
         }
-        if (!view_.minimized()) {                    // 8
+        if (!view_.minimized()) {  // 8
             window_.showFromTray();
         }
         // The schedule's start takes steps 9, 10, 12 and 14 in their order; the two display

@@ -21,8 +21,9 @@ ZephrixProgram::ZephrixProgram()
 #ifndef QT_NO_SESSIONMANAGER
     // Nothing to save at logoff, and the autostart entry, not the session, starts the program
     // again; the session manager then ends the program like every other.
-    connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    });
 #endif
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { form_->tray().icon().hide(); });
 }

@@ -23,14 +23,14 @@ TEST(ErrorDisplayText, AddsAPointOnlyAfterCharactersBeyondThePoint) {
         const char* shown;
     } cases[] = {
         {"File not found", "File not found."},
-        {"'abc' is not a valid integer value", "'abc' is not a valid integer value"},
+        {"'abc' is not a valid integer value", "'abc' is not a valid integer value."},
         {"Failed to get data for 'Interval'", "Failed to get data for 'Interval'"},
         {"Disk full!", "Disk full!"},
         {"Done.", "Done."},
         {"ends in a blank ", "ends in a blank "},
         {"I/O error 1", "I/O error 1."},  // digits come after "."
-        {"path /", "path /."},          // "/" is the character right after "."
-        {"dash -", "dash -"},           // "-" comes right before it
+        {"path /", "path /."},            // "/" is the character right after "."
+        {"dash -", "dash -"},             // "-" comes right before it
         {"", ""},
         {"Couldn't launch default browser", "Couldn't launch default browser."},
     };

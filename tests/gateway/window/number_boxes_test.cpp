@@ -19,7 +19,7 @@ namespace {
 using zephrix::Axis;
 
 class NumberBoxes : public ::testing::Test {
-protected:
+  protected:
     NumberBoxes() {
         windowtest::App();
         form = std::make_unique<zephrix::TForm1>(errors, [] { return true; });
@@ -122,8 +122,12 @@ TEST_F(NumberBoxes, LoadedValuesClampAtOnce) {
         double loaded;
         const char* shown;
     } seconds[] = {
-        {12.5, "12.500"},     {0.0, "0.000"},      {59.999, "59.999"},
-        {70.0, "59.999"},     {-3.0, "0.000"},     {12.3456, "12.346"},
+        {12.5, "12.500"},
+        {0.0, "0.000"},
+        {59.999, "59.999"},
+        {70.0, "59.999"},
+        {-3.0, "0.000"},
+        {12.3456, "12.346"},
         {std::numeric_limits<double>::quiet_NaN(), "0.000"},
         {std::numeric_limits<double>::infinity(), "59.999"},
     };
