@@ -541,7 +541,16 @@ void TForm1::setPacketText(const std::string& packet) {
     while (!shown.empty() && (shown.back() == '\r' || shown.back() == '\n')) {
         shown.pop_back();
     }
-    Label20->setText(Q(shown));
+    // A long packet would be cut off at the group's edge: it gets a smaller face until it fits,
+    // and the whole line stays readable in the tooltip.
+    const QString text = Q(shown);
+    QFont f = normalFont_;
+    while (QFontMetrics(f).horizontalAdvance(text) > Label20->width() && f.pointSizeF() > 6.0) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    Label20->setFont(f);
+    Label20->setText(text);
+    Label20->setToolTip(text);
 }
 
 void TForm1::setLedColor(Rgb color) {

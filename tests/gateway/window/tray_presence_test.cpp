@@ -10,7 +10,7 @@
 namespace {
 
 class Tray : public ::testing::Test {
-protected:
+  protected:
     Tray() {
         windowtest::App();
         window.resize(200, 100);
