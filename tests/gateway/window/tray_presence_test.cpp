@@ -11,10 +11,8 @@ namespace {
 
 class Tray : public ::testing::Test {
   protected:
-    Tray() {
-        windowtest::App();
-        window.resize(200, 100);
-    }
+    Tray() { window.resize(200, 100); }
+    QApplication& app = windowtest::App();  // before any widget
     bool available = true;
     QWidget window;
     zephrix::TrayPresence tray{window, [this] { return available; }};

@@ -1,5 +1,7 @@
 #include "tests/gateway/window/window_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QDeadlineTimer>
 #include <QStyleFactory>
 #include <QThread>
@@ -8,19 +10,36 @@
 
 namespace windowtest {
 
-QApplication& App() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return *existing;
+namespace {
+
+QApplication* theApp = nullptr;
+
+// The application goes when the tests are done, before the leak check, so that what it holds
+// (fonts above all) is released and only real leaks are reported.
+class AppEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete theApp;
+        theApp = nullptr;
     }
-    static int argc = 1;
-    static char name[] = "gateway_window_tests";
-    static char* argv[] = {name, nullptr};
-    // Lives until the program ends: widgets of the tests may outlive any one test.
-    static QApplication* app = new QApplication(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Zephrix"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setQuitOnLastWindowClosed(false);
-    return *app;
+};
+
+[[maybe_unused]] const auto* const kAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+}  // namespace
+
+QApplication& App() {
+    if (theApp == nullptr) {
+        static int argc = 1;
+        static char name[] = "gateway_window_tests";
+        static char* argv[] = {name, nullptr};
+        theApp = new QApplication(argc, argv);
+        QApplication::setApplicationDisplayName(QStringLiteral("Zephrix"));
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    return *theApp;
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
