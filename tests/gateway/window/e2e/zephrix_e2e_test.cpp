@@ -115,8 +115,11 @@ class ZephrixEndToEnd : public ::testing::Test {
         ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
         display = ":" + number;
 
-        openbox = std::make_unique<e2e::ChildProcess>(std::vector<std::string>{"openbox"},
-                                                      baseEnvironment(), -1, log("openbox"));
+        // The packaged configuration, whose Alt+F4 closes the active window.
+        e2e::Environment wmEnv = baseEnvironment();
+        wmEnv["XDG_CONFIG_DIRS"] = "/etc/xdg";
+        openbox = std::make_unique<e2e::ChildProcess>(std::vector<std::string>{"openbox"}, wmEnv,
+                                                      -1, log("openbox"));
         ASSERT_TRUE(Poll([&] {
             return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
                    std::string::npos;
