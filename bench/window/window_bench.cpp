@@ -138,7 +138,8 @@ double CpuSeconds(pid_t pid) {
     std::string field;
     unsigned long long utime = 0, stime = 0;
     for (int i = 3; fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
+        if (i == 14)
+            utime = std::stoull(field);
         if (i == 15) {
             stime = std::stoull(field);
             break;
@@ -159,7 +160,8 @@ std::vector<std::string> FreshEnvironment(const fs::path& root, const std::strin
     fs::create_directories(dir / "xdg");
     fs::create_directories(dir / "runtime");
     chmod((dir / "runtime").c_str(), 0700);
-    return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_DIRS=" + (dir / "xdg").string(),
+    return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
+            "XDG_CONFIG_DIRS=" + (dir / "xdg").string(),
             "XDG_RUNTIME_DIR=" + (dir / "runtime").string(), "HOME=" + dir.string()};
 }
 
@@ -169,8 +171,10 @@ int main(int argc, char* argv[]) {
     int startupRuns = 7;
     int idleSeconds = 600;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--startup-runs") == 0) startupRuns = std::atoi(argv[i + 1]);
-        if (std::strcmp(argv[i], "--idle-seconds") == 0) idleSeconds = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--startup-runs") == 0)
+            startupRuns = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--idle-seconds") == 0)
+            idleSeconds = std::atoi(argv[i + 1]);
     }
     const Program programs[] = {{"zephrix", ZEPHRIX_PROGRAM}, {"bare Qt", BARE_PROGRAM}};
 
@@ -180,9 +184,8 @@ int main(int argc, char* argv[]) {
     if (pipe(fds) != 0) {
         return 1;
     }
-    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
-                              "tcp"},
-                             {}, fds[1]);
+    const pid_t xvfb = Spawn(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, fds[1]);
     close(fds[1]);
     std::string number;
     char c = 0;
@@ -195,9 +198,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot open display %s\n", display.c_str());
         return 1;
     }
-    const pid_t trayer = Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                "request", "--height", "24"},
-                               {"DISPLAY=" + display});
+    const pid_t trayer = Spawn(
+        {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
+        {"DISPLAY=" + display});
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
     std::printf("Start to window shown, median of %d starts (ms):\n", startupRuns);
@@ -218,23 +221,35 @@ int main(int argc, char* argv[]) {
         std::printf("  %-8s %8.1f\n", programs[p].name, shown[p]);
     }
 
-    pid_t pids[2];
+    // Both programs idle with their windows shown, and Zephrix once more as it mostly lives:
+    // hidden in the tray (settings from its fallback file with "Minimize on startup?" set).
+    pid_t pids[3];
     for (int p = 0; p < 2; ++p) {
         StartAndWaitShown(x, {programs[p].path}, FreshEnvironment(root, display, run++), pids[p]);
     }
+    {
+        const fs::path folder = root / "hidden";
+        fs::create_directories(folder);
+        fs::copy_file(programs[0].path, folder / "zephrix");
+        std::ofstream(folder / "aprsconfig.txt") << ",0,0,0,0,0,0,0,0,,-1,10,,,Y,Y,N";
+        std::ofstream(folder / "blocker") << "";
+        auto env = FreshEnvironment(root, display, run++);
+        env.push_back("XDG_CONFIG_DIRS=" + (folder / "blocker" / "xdg").string());  // read-only
+        pids[2] = Spawn({(folder / "zephrix").string()}, env);
+    }
     std::this_thread::sleep_for(std::chrono::seconds(5));  // settle after start-up
-    long rss[2];
-    double cpu0[2];
-    for (int p = 0; p < 2; ++p) {
+    long rss[3];
+    double cpu0[3];
+    for (int p = 0; p < 3; ++p) {
         rss[p] = ResidentKb(pids[p]);
         cpu0[p] = CpuSeconds(pids[p]);
     }
-    std::printf("Idle for %d s with the window shown...\n", idleSeconds);
+    std::printf("Idle for %d s...\n", idleSeconds);
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    double cpu[2];
-    long rssEnd[2];
-    for (int p = 0; p < 2; ++p) {
+    double cpu[3];
+    long rssEnd[3];
+    for (int p = 0; p < 3; ++p) {
         cpu[p] = CpuSeconds(pids[p]) - cpu0[p];
         rssEnd[p] = ResidentKb(pids[p]);
         Stop(pids[p]);
@@ -249,6 +264,8 @@ int main(int argc, char* argv[]) {
                 rssEnd[1], static_cast<double>(rssEnd[0]) / static_cast<double>(rssEnd[1]));
     std::printf("%-34s %12.3f %12.3f %8.2f\n", "CPU over the idle period (s)", cpu[0], cpu[1],
                 cpu[1] > 0 ? cpu[0] / cpu[1] : 0.0);
+    std::printf("\nZephrix hidden in the tray: resident %ld KiB (%ld after), CPU %.3f s.\n", rss[2],
+                rssEnd[2], cpu[2]);
 
     XCloseDisplay(x);
     Stop(trayer);
