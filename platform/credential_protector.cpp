@@ -126,6 +126,10 @@ std::string CredentialProtector::reveal(const std::string& stored) const {
         return {};
     }
     const std::string encoded = stored.substr(kMarkLength);
+    if (encoded.empty()) {
+        sodium_memzero(key->data(), key->size());
+        return {};
+    }
     std::vector<unsigned char> box(encoded.size());
     std::size_t boxLength = 0;
     if (sodium_base642bin(box.data(), box.size(), encoded.data(), encoded.size(), nullptr,

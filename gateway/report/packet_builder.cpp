@@ -71,8 +71,7 @@ long double SecondsValue(std::string_view text) {
     // largest exact power), so one division gives the long double nearest the decimal text, with
     // a single rounding. That matters for the halfway cases of the hundredths: 0.300 becomes the
     // long double just above 0.3, ×100 gives just above 30 and ÷60 just above 0.5, which rounds
-    // to 1. Multiplying by a rounded 10^-3 instead lands just below 0.3 and gives 0, and "30.000"
-    // would come out as 49.999... instead of 50.
+    // to 1. Multiplying 300 by a rounded 10^-3 instead lands just below 0.3 and gives 0.
     long double power = 1.0L;
     for (int k = 0; k < (scale < 0 ? -scale : scale); ++k) {
         power *= 10.0L;
