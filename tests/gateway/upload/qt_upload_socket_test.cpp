@@ -10,7 +10,10 @@
 
 #include <QElapsedTimer>
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,6 +32,27 @@ using testsupport::AprsSink;
 using zephrix::QtUploadSocket;
 
 constexpr auto kPatience = 10s;
+
+// True when a TCP connection to or from `port` is on its way out after an orderly close
+// (FIN_WAIT1, FIN_WAIT2, TIME_WAIT, CLOSING, LAST_ACK).
+bool OrderlyCloseUnderWay(std::uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // header
+    char hexPort[8];
+    std::snprintf(hexPort, sizeof hexPort, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const bool ours = local.ends_with(hexPort) || remote.ends_with(hexPort);
+        if (ours &&
+            (state == "04" || state == "05" || state == "06" || state == "09" || state == "0B")) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // What the socket told the program, in order, and whether it came inside one of our calls.
 struct Recorder {
@@ -316,10 +340,13 @@ TEST_F(QtUploadSocketTest, ServerClosingAfterTheLoginLine) {
     EXPECT_EQ(rec.insideCall, 0);
 }
 
-// A peer that resets the connection after the first line.
-class ResettingServer {
+// A peer on a plain socket: it either resets the connection after the first line or holds it
+// without reading or closing until it is destroyed.
+class RawServer {
   public:
-    ResettingServer() {
+    enum class Mode { ResetAfterLine, Hold };
+
+    explicit RawServer(Mode mode) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -331,43 +358,49 @@ class ResettingServer {
         socklen_t len = sizeof addr;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] {
-            const int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) {
+        thread_ = std::thread([this, mode] {
+            client_ = ::accept(fd_, nullptr, nullptr);
+            if (client_ < 0 || mode == Mode::Hold) {
                 return;
             }
             char buffer[256];
             std::string got;
             while (got.find('\n') == std::string::npos) {
-                const ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+                const ssize_t n = ::recv(client_, buffer, sizeof buffer, 0);
                 if (n <= 0) {
                     break;
                 }
                 got.append(buffer, static_cast<std::size_t>(n));
             }
             const linger reset{1, 0};
-            ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            ::close(c);
+            ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(client_);
+            client_ = -1;
             done_ = true;
         });
     }
-    ~ResettingServer() {
+    ~RawServer() {
         ::shutdown(fd_, SHUT_RDWR);
         thread_.join();
+        if (client_ >= 0) {
+            ::close(client_);
+        }
         ::close(fd_);
     }
+    std::uint16_t port() const { return port_; }
     std::string portText() const { return std::to_string(port_); }
     bool done() const { return done_; }
 
   private:
     int fd_ = -1;
+    int client_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
     std::atomic<bool> done_{false};
 };
 
 TEST_F(QtUploadSocketTest, ResetConnectionEndsTheSessionOnce) {
-    ResettingServer server;
+    RawServer server(RawServer::Mode::ResetAfterLine);
     socket.setHandlers(rec.handlers());
     connectTo("127.0.0.1", server.portText());
     ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 1; }));
@@ -384,6 +417,21 @@ TEST_F(QtUploadSocketTest, ResetConnectionEndsTheSessionOnce) {
     EXPECT_EQ(rec.closed, 1);
     EXPECT_EQ(socket.state(), QtUploadSocket::State::Closed);
     EXPECT_EQ(rec.insideCall, 0);
+}
+
+// Lingering on with a zero time-out: close ends the connection at once with a reset. Against a
+// peer that never closes, an orderly close would leave our side waiting in FIN_WAIT.
+TEST_F(QtUploadSocketTest, CloseLeavesNoConnectionBehind) {
+    RawServer server(RawServer::Mode::Hold);
+    socket.setHandlers(rec.handlers());
+    connectTo("127.0.0.1", server.portText());
+    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 1; }));
+    rec.call([&] { socket.sendText("user N0CALL pass -1\r\n"); });
+    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 2; }));
+    EXPECT_FALSE(OrderlyCloseUnderWay(server.port()));
+    socket.close();
+    EXPECT_EQ(rec.closed, 1);
+    EXPECT_FALSE(OrderlyCloseUnderWay(server.port()));
 }
 
 TEST_F(QtUploadSocketTest, ExceptionEscapingAHandlerAbortsTheSocket) {
