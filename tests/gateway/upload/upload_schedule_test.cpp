@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -16,6 +15,7 @@
 
 #include "platform/qt_event_loop.h"
 #include "tests/support/fake_main_view.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/simulated_event_loop.h"
 
 namespace {
@@ -575,16 +575,6 @@ TEST(UploadScheduleRobustness, RandomLateTicksNeverCostMoreThanOneSlot) {
 
 // --- The real Qt timers ---------------------------------------------------------------------
 
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "upload_schedule_test";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        new QCoreApplication(argc, argv);
-    }
-    return *QCoreApplication::instance();
-}
-
 // A clock that says what the test sets.
 class SetClock : public platform::Clock {
   public:
@@ -596,7 +586,7 @@ class SetClock : public platform::Clock {
 class QtSchedule : public ::testing::Test {
   protected:
     QtSchedule() {
-        App();
+        testsupport::QtApplication();
         clock.now = At(9, 23, 30);
         view.callsignText = "CW1234";
         timer2->setOnTimeout([this] {
