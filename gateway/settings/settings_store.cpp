@@ -1,6 +1,7 @@
 #include "gateway/settings/settings_store.h"
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "gateway/core/addresses.h"
@@ -55,6 +56,17 @@ int IntervalValue(const MainView& view) {
 /// The seconds box's value; its minimum, 0, when the text is no number.
 double SecondsValue(const MainView& view, Axis axis) {
     return platform::TryParseDecimal(platform::Trim(view.secondsText(axis))).value_or(0.0);
+}
+
+/// What `read` gives, or `fallback` when it raises: for the values a load may find missing or
+/// mistyped without a message.
+template <typename Read, typename T>
+T OrDefault(Read&& read, T fallback) {
+    try {
+        return read();
+    } catch (const AppError&) {
+        return fallback;
+    }
 }
 
 std::string YesNo(bool value) {
@@ -148,12 +160,7 @@ void SettingsStore::loadFromKey() {
     if (!key_.valueExists(names::kCallSign)) {
         return;  // first run: every control keeps its start value
     }
-    bool minimized = false;
-    try {
-        minimized = key_.readBool(names::kMinimized);
-    } catch (const AppError&) {
-    }
-    view_.setMinimized(minimized);
+    view_.setMinimized(OrDefault([&] { return key_.readBool(names::kMinimized); }, false));
 
     view_.setFileLocation(key_.readString(names::kFileLocation));
     view_.setDegrees(Axis::Latitude, key_.readInteger(names::kLatDeg));
@@ -168,55 +175,39 @@ void SettingsStore::loadFromKey() {
     view_.setValidation(protector_.reveal(key_.readString(names::kValidation)));
     view_.setInterval(key_.readInteger(names::kInterval));
 
-    std::string station;
-    bool haveStation = true;
-    try {
-        station = key_.readString(names::kWXstation);
-    } catch (const AppError&) {
-        haveStation = false;
-    }
-    if (haveStation) {
+    const auto station =
+        OrDefault([&] { return std::optional<std::string>(key_.readString(names::kWXstation)); },
+                  std::optional<std::string>());
+    if (station) {
+        // Every equal item selects itself in turn, so the last one wins.
         const auto items = view_.stationItems();
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i] == station) {
+            if (items[i] == *station) {
                 view_.setStationIndex(static_cast<int>(i));
             }
         }
     }
 
-    std::string serverName;
-    std::string serverPort;
-    try {
-        serverName = key_.readString(names::kServerName);
-    } catch (const AppError&) {
-    }
-    try {
-        serverPort = key_.readString(names::kServerPort);
-    } catch (const AppError&) {
-    }
-    view_.setServerFields(serverName, serverPort);
-
-    bool autoServer = true;
-    try {
-        autoServer = key_.readBool(names::kAutoServer);
-    } catch (const AppError&) {
-    }
-    view_.setAutoServer(autoServer);
+    view_.setServerFields(
+        OrDefault([&] { return key_.readString(names::kServerName); }, std::string()),
+        OrDefault([&] { return key_.readString(names::kServerPort); }, std::string()));
+    view_.setAutoServer(OrDefault([&] { return key_.readBool(names::kAutoServer); }, true));
     view_.setAutoStart(autostart_.exists());
 }
 
 void SettingsStore::loadSeconds(Axis axis, const char* seconds, const char* hundredths) {
-    try {
-        view_.setSeconds(axis, key_.readReal(seconds));
+    if (const auto real = OrDefault([&] { return std::optional<double>(key_.readReal(seconds)); },
+                                    std::optional<double>())) {
+        view_.setSeconds(axis, *real);
         return;
-    } catch (const AppError&) {
     }
-    // The older layout: whole seconds, with the hundredths in a second value.
+    // The older layout: whole seconds, with the hundredths in a second value. A failure of the
+    // whole seconds ends the load; missing hundredths leave the whole seconds.
     view_.setSeconds(axis, key_.readInteger(seconds));
-    try {
-        const int extra = key_.readInteger(hundredths);
-        view_.setSeconds(axis, SecondsValue(view_, axis) + extra / 100.0);
-    } catch (const AppError&) {
+    if (const auto extra =
+            OrDefault([&] { return std::optional<int>(key_.readInteger(hundredths)); },
+                      std::optional<int>())) {
+        view_.setSeconds(axis, SecondsValue(view_, axis) + *extra / 100.0);
     }
 }
 

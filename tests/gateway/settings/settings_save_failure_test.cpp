@@ -1,0 +1,134 @@
+// Saves that fail part of the way: the message shown, what is left written, and the steps skipped.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <filesystem>
+
+#include "gateway/core/addresses.h"
+#include "settings_fixture.h"
+#include "store_database.h"
+#include "tests/support/child_process.h"
+
+namespace settingstest {
+namespace {
+
+namespace names = zephrix::names;
+
+class SettingsSaveFailureTest : public SettingsFixture {
+  protected:
+    std::string caption(const std::string& callsign) const {
+        return std::string(zephrix::addresses::kDataPagePrefix) + callsign;
+    }
+};
+
+TEST_F(SettingsSaveFailureTest, AKeyWriteThatFailsStopsTheSaveThere) {
+    FakeMainView view = filledView();
+    view.autoStartChecked = true;
+    ASSERT_EQ(startUp(view), "");
+    StoreDatabase(paths_.storeFile())
+        .exec(
+            "CREATE TRIGGER refuse BEFORE INSERT ON store_values WHEN NEW.name = 'Interval' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const std::string captionBefore = view.dataPageCaption;
+
+    auto store = storeFor(view);
+    try {
+        store->save();
+        ADD_FAILURE() << "saved";
+    } catch (const platform::AppError& e) {
+        EXPECT_STREQ(e.what(), "Failed to set data for 'Interval'");
+    }
+    // What was written before stays; nothing after it is written.
+    zephrix::TypedStore k = key();
+    EXPECT_EQ(k.readString(names::kCallSign), "CW1234");
+    EXPECT_TRUE(k.valueExists(names::kValidation));
+    for (const char* name : {names::kInterval, names::kWXstation, names::kServerName,
+                             names::kServerPort, names::kAutoServer, names::kMinimized}) {
+        EXPECT_FALSE(k.valueExists(name)) << name;
+    }
+    EXPECT_EQ(view.dataPageCaption, captionBefore);
+    EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_FALSE(std::filesystem::exists(paths_.fallbackFile()));
+    EXPECT_EQ(restarts_, 0);
+}
+
+TEST_F(SettingsSaveFailureTest, AnAutostartEntryThatCannotBeMadeStopsBeforeTheFile) {
+    std::filesystem::create_directories(paths_.configFolder);
+    testsupport::WriteWholeFile(paths_.configFolder + "/autostart", "a file, not a folder");
+    FakeMainView view = filledView();
+    view.autoStartChecked = true;
+    EXPECT_EQ(save(view), "Invalid filename");
+    EXPECT_TRUE(key().readBool(names::kMinimized));
+    EXPECT_EQ(view.dataPageCaption, caption("CW1234"));
+    EXPECT_FALSE(std::filesystem::exists(paths_.fallbackFile()));
+    EXPECT_EQ(restarts_, 0);
+}
+
+TEST_F(SettingsSaveFailureTest, AFullDeviceFailsAtTheFirstField) {
+    std::filesystem::create_symlink("/dev/full", paths_.fallbackFile());
+    FakeMainView view = filledView();
+    view.autoStartChecked = true;
+    EXPECT_EQ(save(view), "Disk full");
+    EXPECT_TRUE(key().readBool(names::kMinimized));  // the key was written completely
+    EXPECT_TRUE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_EQ(view.dataPageCaption, caption("CW1234"));
+    EXPECT_EQ(restarts_, 0);
+}
+
+TEST_F(SettingsSaveFailureTest, ADiskThatFillsUpKeepsTheFieldsWrittenBeforeIt) {
+    // A report path long enough that the first three fields fill one page of a two-page file
+    // system whose other page is taken.
+    const std::string location = "/" + std::string(4088, 'x');
+    ASSERT_EQ(location.size() + 1 + 3 + 3, 4096u);
+    const std::string folder = tmp_ / "program";
+    const auto result = testsupport::RunInChild(
+        [&] {
+            std::string failed = testsupport::MountSmallTmpfs(folder, 8192);
+            if (failed.empty()) {
+                testsupport::WriteWholeFile(folder + "/filler", std::string(4096, 'f'));
+                struct statvfs fs {};
+                if (::statvfs(folder.c_str(), &fs) != 0 || fs.f_bavail * fs.f_frsize != 4096) {
+                    failed = "the small file system does not have exactly one page left";
+                }
+            }
+            return failed;
+        },
+        [&] {
+            FakeMainView view = filledView();
+            view.fileLocationText = location;
+            const std::string message = save(view);
+            return message + "|" + fallback() + "|" + std::to_string(restarts_);
+        });
+    if (result.code == testsupport::ChildResult::kSetupFailed) {
+        GTEST_SKIP() << "no small file system here: " << result.output;
+    }
+    ASSERT_EQ(result.code, 0) << result.output;
+    EXPECT_EQ(result.output, "Disk full|" + location + ",51,30,|0");
+    EXPECT_EQ(key().readString(names::kFileLocation), location);
+    EXPECT_TRUE(key().readBool(names::kMinimized));
+}
+
+TEST_F(SettingsSaveFailureTest, AProgramFolderTheUserCannotWriteKeepsTheOldFile) {
+    // The key's folder is open to the user, the program's folder and its file are not.
+    std::filesystem::create_directories(paths_.configFolder);
+    ASSERT_EQ(::chmod(paths_.configFolder.c_str(), 0777), 0);
+    writeFallback("old,content");
+    ASSERT_EQ(::chmod(paths_.fallbackFile().c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(paths_.programFolder.c_str(), 0555), 0);
+
+    const auto result = testsupport::RunUnprivileged([&] {
+        FakeMainView view = filledView();
+        view.autoStartChecked = true;
+        const std::string message = save(view);
+        return message + "|" + view.dataPageCaption + "|" + std::to_string(restarts_);
+    });
+    ASSERT_EQ(result.code, 0) << result.output;
+    EXPECT_EQ(result.output, "File access denied|" + caption("CW1234") + "|0");
+    EXPECT_EQ(fallback(), "old,content");
+    EXPECT_TRUE(key().readBool(names::kMinimized));
+    EXPECT_TRUE(std::filesystem::exists(paths_.autostartFile()));
+}
+
+}  // namespace
+}  // namespace settingstest
