@@ -1,0 +1,11 @@
+// Zephrix's icon, painted: a sun and wind strokes on a blue tile. The SVG the desktop entry uses
+// (packaging/zephrix.svg) draws the same picture.
+#pragma once
+
+#include <QIcon>
+
+namespace zephrix {
+
+QIcon AppIcon();
+
+}  // namespace zephrix

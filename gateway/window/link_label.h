@@ -1,0 +1,20 @@
+// A label that acts as a web link: blue, underlined, a hand cursor, and a click.
+#pragma once
+
+#include <QLabel>
+
+namespace zephrix {
+
+class LinkLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit LinkLabel(QWidget* parent = nullptr);
+
+  signals:
+    void clicked();
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+}  // namespace zephrix

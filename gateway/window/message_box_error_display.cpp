@@ -1,0 +1,15 @@
+#include "gateway/window/message_box_error_display.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace zephrix {
+
+void MessageBoxErrorDisplay::showError(const std::string& message) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+                    QString::fromStdString(ErrorDisplayText(message)), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace zephrix

@@ -1,0 +1,14 @@
+// The error display on screen: a modal critical message box captioned with the application's
+// title.
+#pragma once
+
+#include "gateway/window/error_display.h"
+
+namespace zephrix {
+
+class MessageBoxErrorDisplay : public ErrorDisplay {
+  public:
+    void showError(const std::string& message) override;
+};
+
+}  // namespace zephrix
