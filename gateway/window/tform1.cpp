@@ -34,6 +34,18 @@ std::string S(const QString& text) {
     return text.toStdString();
 }
 
+// What a label shows of report text. A report can hold one line of many megabytes; laying out
+// and measuring all of it would hold the window for seconds, so a label shows only the start.
+// The packet itself is sent whole.
+constexpr std::size_t kLabelTextLimit = 1000;
+
+QString Shown(const std::string& text) {
+    if (text.size() <= kLabelTextLimit) {
+        return Q(text);
+    }
+    return Q(text.substr(0, kLabelTextLimit)) + QChar(0x2026);
+}
+
 QColor ToColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
@@ -514,8 +526,8 @@ void TForm1::setSaveEnabled(bool enabled) {
 }
 
 void TForm1::setReportLines(const std::string& line1, const std::string& line2) {
-    Label1->setText(Q(line1));
-    Label2->setText(Q(line2));
+    Label1->setText(Shown(line1));
+    Label2->setText(Shown(line2));
 }
 
 std::string TForm1::serverName() const {
@@ -543,7 +555,7 @@ void TForm1::setPacketText(const std::string& packet) {
     }
     // A long packet would be cut off at the group's edge: it gets a smaller face until it fits,
     // and the whole line stays readable in the tooltip.
-    const QString text = Q(shown);
+    const QString text = Shown(shown);
     QFont f = normalFont_;
     while (QFontMetrics(f).horizontalAdvance(text) > Label20->width() && f.pointSizeF() > 6.0) {
         f.setPointSizeF(f.pointSizeF() - 0.5);

@@ -361,6 +361,21 @@ TEST_F(Window, BrowseOffersTextFilesAndTakesTheChosenPath) {
     EXPECT_EQ(form->fileLocation(), chosen.toStdString());
 }
 
+TEST_F(Window, AReportOfManyMegabytesShowsOnlyItsStart) {
+    // One report line of 20 MB: the labels must not try to lay all of it out.
+    const std::string line(20u << 20, 'x');
+    form->setReportLines(line, "180/005g010t045r000p000P000h45b10132");
+    form->setPacketText("N0CALL>APRS,TCPXX*:@" + line + "\r\n");
+    auto* label1 = control<QLabel>("Label1");
+    auto* label20 = control<QLabel>("Label20");
+    EXPECT_LE(label1->text().size(), 1001);
+    EXPECT_TRUE(label1->text().startsWith(QStringLiteral("xxxx")));
+    EXPECT_LE(label20->text().size(), 1001);
+    EXPECT_LE(label20->toolTip().size(), 1001);
+    EXPECT_EQ(control<QLabel>("Label2")->text(),
+              QStringLiteral("180/005g010t045r000p000P000h45b10132"));
+}
+
 TEST_F(Window, ClosingTheWindowEndsTheProgram) {
     QSignalSpy closed(form.get(), &zephrix::TForm1::closed);
     form->close();
