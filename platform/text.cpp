@@ -26,7 +26,8 @@ std::string Copy(std::string_view text, int start, int length) {
     }
     const long long first = start - 1;
     const long long count = std::min<long long>(length, size - first);
-    return std::string(text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
 }
 
 std::string RightStr(std::string_view text, std::size_t count) {
@@ -128,8 +129,8 @@ std::string FormatShortestDecimal(double value) {
     char buffer[64];
     std::size_t length = 0;
     for (int digits = 1; digits <= 15; ++digits) {
-        const auto r =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                     std::chars_format::general, digits);
         length = static_cast<std::size_t>(r.ptr - buffer);
         double back = 0;
         std::from_chars(buffer, buffer + length, back);
@@ -140,7 +141,8 @@ std::string FormatShortestDecimal(double value) {
     std::string out(buffer, length);
     if (out.find('e') != std::string::npos) {
         // Plain digits only: the file has no place for an exponent.
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 15);
+        const auto r =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 15);
         out.assign(buffer, r.ptr);
         while (out.find('.') != std::string::npos && (out.back() == '0' || out.back() == '.')) {
             const bool dot = out.back() == '.';

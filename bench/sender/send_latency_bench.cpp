@@ -19,7 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class Ignore : public tolvane::ErrorDisplay {
-  public:
+public:
     void showError(const std::string& text) override { last = text; }
     std::string last;
 };

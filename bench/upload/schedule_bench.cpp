@@ -161,12 +161,12 @@ void EnsureApplication() {
 // The machine's local time, moved by `shift`: lets the benchmark put the schedule into a slot
 // minute at once instead of waiting for one.
 class ShiftedClock : public platform::Clock {
-  public:
+public:
     std::chrono::milliseconds shift{0};
     platform::DateTime localNow() const override { return at(false); }
     platform::DateTime utcNow() const override { return at(true); }
 
-  private:
+private:
     platform::DateTime at(bool utc) const {
         const auto now = std::chrono::system_clock::now() + shift;
         const auto ms =

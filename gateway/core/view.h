@@ -85,14 +85,15 @@ public:
     virtual void setSaveEnabled(bool enabled) = 0;
 
     // VWS data group.
-    virtual void setReportLines(const std::string& line1, const std::string& line2) = 0;  // Label1, Label2
+    virtual void setReportLines(const std::string& line1,
+                                const std::string& line2) = 0;  // Label1, Label2
 
     // APRS group.
     virtual std::string serverName() const = 0;
     virtual std::string serverPort() const = 0;
     virtual void setServerFields(const std::string& host, const std::string& port) = 0;
     virtual void setServerCaption(const std::string& caption) = 0;  // Label22
-    virtual void setPacketText(const std::string& packet) = 0;       // Label20
+    virtual void setPacketText(const std::string& packet) = 0;      // Label20
     virtual void setLedColor(Rgb color) = 0;
     /// The data-page link's caption (Label15).
     virtual void setDataPageCaption(const std::string& caption) = 0;

@@ -7,7 +7,7 @@
 namespace zephrix {
 
 class AutostartEntry {
-  public:
+public:
     /// `entryPath` is the desktop file; `programPath` the command it starts.
     AutostartEntry(std::string entryPath, std::string programPath);
 
@@ -24,7 +24,7 @@ class AutostartEntry {
     /// by the Desktop Entry rules so that no character of the path can change the command.
     static std::string ExecValue(const std::string& programPath);
 
-  private:
+private:
     std::string entryPath_;
     std::string programPath_;
 };

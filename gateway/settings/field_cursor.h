@@ -7,7 +7,7 @@
 namespace zephrix {
 
 class FieldCursor {
-  public:
+public:
     /// What is kept of the text after a field is taken off.
     static constexpr int kKeptAfterTake = 999;
 
@@ -31,7 +31,7 @@ class FieldCursor {
     void trim();
     const std::string& rest() const { return rest_; }
 
-  private:
+private:
     std::string rest_;
 };
 

@@ -19,7 +19,7 @@ using platform::AppError;
 /// LastSentPacket in the settings key while it can be written, in memory otherwise. Asks at every
 /// call, because the probe decides after the store has been made.
 class SettingsLastPacketStore : public LastPacketStore {
-  public:
+public:
     SettingsLastPacketStore(RuntimeState& state, TypedStore& key)
         : state_(state), key_(key), memory_(state) {}
 
@@ -42,7 +42,7 @@ class SettingsLastPacketStore : public LastPacketStore {
         key_.writeString(names::kAprsPacket, packet);
     }
 
-  private:
+private:
     RuntimeState& state_;
     TypedStore& key_;
     MemoryLastPacketStore memory_;

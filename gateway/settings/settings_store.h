@@ -44,7 +44,7 @@ struct SettingsPaths {
 };
 
 class SettingsStore {
-  public:
+public:
     /// `restartSchedule` is the schedule's restart, the last step of a save.
     SettingsStore(RuntimeState& state, MainView& view, SettingsPaths paths,
                   std::function<void()> restartSchedule);
@@ -62,7 +62,7 @@ class SettingsStore {
 
     const SettingsPaths& paths() const { return paths_; }
 
-  private:
+private:
     void loadFromKey();
     void loadSeconds(Axis axis, const char* seconds, const char* hundredths);
     void loadFromFile();

@@ -43,7 +43,7 @@ std::string InvalidType(const std::string& name) {
 
 /// A prepared statement, finalized when it goes out of scope.
 class Statement {
-  public:
+public:
     Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
             sqlite3_finalize(stmt_);
@@ -64,14 +64,14 @@ class Statement {
     /// SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return ok() ? sqlite3_step(stmt_) : SQLITE_ERROR; }
 
-  private:
+private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
 /// One opening of the store: the database with an open write transaction on it and the key
 /// present. The transaction is rolled back unless committed.
 class Session {
-  public:
+public:
     enum class Mode { CreateMissing, OpenExisting };
 
     Session(const std::string& path, const std::string& key, Mode mode) {
@@ -101,7 +101,7 @@ class Session {
         return true;
     }
 
-  private:
+private:
     bool exec(const char* sql) {
         return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }

@@ -16,7 +16,7 @@ namespace zephrix {
 /// counts as a key that cannot be opened. Failures are raised as platform::AppError with the
 /// component's texts.
 class TypedStore {
-  public:
+public:
     /// The stored types, numbered as the registry numbers them.
     enum class ValueType : int { Text = 1, Binary = 3, Integer = 4 };
 
@@ -56,7 +56,7 @@ class TypedStore {
     const std::string& databasePath() const { return databasePath_; }
     const std::string& key() const { return key_; }
 
-  private:
+private:
     void write(const std::string& name, ValueType type, const void* data, std::size_t size,
                std::int64_t integer);
 

@@ -17,7 +17,7 @@ namespace zephrix {
 
 class QtUploadSocket : public QObject, public UploadSocket {
     Q_OBJECT
-  public:
+public:
     /// Where the socket stands, as the program sees it.
     enum class State {
         Closed,      // no connection: settings may change, connect may be called
@@ -48,7 +48,7 @@ class QtUploadSocket : public QObject, public UploadSocket {
     const std::string& addr() const { return addr_; }
     const std::string& port() const { return port_; }
 
-  private:
+private:
     void setSetting(std::string& setting, const std::string& value);
     // The address to connect to: a dotted IPv4 address as it is, a name through a blocking
     // look-up (its first IPv4 address). Null when there is none.

@@ -14,7 +14,7 @@
 namespace zephrix {
 
 class UploadController {
-  public:
+public:
     /// Wires the socket's events and `connectTimeout`'s tick (Timer1, 10000 ms) to the handlers.
     UploadController(RuntimeState& state, MainView& view, platform::EventLoop& loop,
                      UploadSocket& socket, platform::Timer& connectTimeout,
@@ -49,7 +49,7 @@ class UploadController {
     /// Timer1: how long an attempt may take to produce its first send-complete event.
     static constexpr std::uint32_t kConnectTimeoutMs = 10000;
 
-  private:
+private:
     // The active entry at `index`; an empty entry for an index outside the list.
     ServerEntry activeEntry(int index) const;
     void rebuildPresets();

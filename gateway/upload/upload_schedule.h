@@ -16,7 +16,7 @@ namespace zephrix {
 int SlotDigitOf(const std::string& callsign);
 
 class UploadSchedule {
-  public:
+public:
     /// `delayTimer` (60000 ms) and `minuteTimer` (Timer2) are wired to the handlers here.
     /// `updateNow` is "Update Now".
     UploadSchedule(RuntimeState& state, MainView& view, const platform::Clock& clock,
@@ -36,7 +36,7 @@ class UploadSchedule {
     void delayTimerTimer();    // DelayTimerTimer
     void threadTimer1Timer();  // ThreadTimer1Timer
 
-  private:
+private:
     void enableSlotFinder();
 
     RuntimeState& state_;

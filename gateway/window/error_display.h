@@ -8,7 +8,7 @@
 namespace zephrix {
 
 class ErrorDisplay {
-  public:
+public:
     virtual ~ErrorDisplay() = default;
     /// Shows `message` to the user and returns when the user has dismissed it.
     virtual void showError(const std::string& message) = 0;

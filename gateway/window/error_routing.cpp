@@ -14,7 +14,7 @@ std::function<void()> Guarded(ErrorDisplay& display, std::function<void()> handl
 }
 
 class GuardedTimer : public platform::Timer {
-  public:
+public:
     GuardedTimer(std::unique_ptr<platform::Timer> inner, ErrorDisplay& display)
         : inner_(std::move(inner)), display_(display) {}
 
@@ -26,7 +26,7 @@ class GuardedTimer : public platform::Timer {
         inner_->setOnTimeout(Guarded(display_, std::move(handler)));
     }
 
-  private:
+private:
     std::unique_ptr<platform::Timer> inner_;
     ErrorDisplay& display_;
 };

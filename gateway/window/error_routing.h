@@ -13,7 +13,7 @@ namespace zephrix {
 
 /// The program's event loop, with every timer handler and posted call run under the display.
 class GuardedEventLoop : public platform::EventLoop {
-  public:
+public:
     GuardedEventLoop(platform::EventLoop& inner, ErrorDisplay& display)
         : inner_(inner), display_(display) {}
 
@@ -22,7 +22,7 @@ class GuardedEventLoop : public platform::EventLoop {
     void post(std::function<void()> call) override;
     std::unique_ptr<platform::Timer> createTimer() override;
 
-  private:
+private:
     platform::EventLoop& inner_;
     ErrorDisplay& display_;
 };

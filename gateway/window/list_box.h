@@ -8,7 +8,7 @@ namespace zephrix {
 
 class EditableList : public QComboBox {
     Q_OBJECT
-  public:
+public:
     /// A `sorted` list keeps its items in alphabetical order, each inserted at its place.
     explicit EditableList(bool sorted, QWidget* parent = nullptr);
 
@@ -21,7 +21,7 @@ class EditableList : public QComboBox {
     /// Selects item `index`; any index outside the items selects nothing and empties the text.
     void select(int index);
 
-  private:
+private:
     bool sorted_;
     bool typed_ = false;
 };

@@ -7,7 +7,7 @@
 namespace zephrix {
 
 class MessageBoxErrorDisplay : public ErrorDisplay {
-  public:
+public:
     void showError(const std::string& message) override;
 };
 

@@ -13,7 +13,7 @@ namespace zephrix {
 
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
-  public:
+public:
     /// The lock is `folder`/`name`.lock and the socket `folder`/`name`.
     SingleInstanceGuard(const QString& folder, const QString& name);
 
@@ -30,11 +30,11 @@ class SingleInstanceGuard : public QObject {
     /// may still be starting. True when the request was handed over.
     bool askRunningCopyToShow(int timeoutMs);
 
-  signals:
+signals:
     /// A later copy asked this one to show its window.
     void showRequested();
 
-  private:
+private:
     void onNewConnection();
 
     QString socketPath_;

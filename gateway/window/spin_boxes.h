@@ -12,7 +12,7 @@ namespace zephrix {
 /// A whole-number box.
 class ClampingSpinBox : public QSpinBox {
     Q_OBJECT
-  public:
+public:
     ClampingSpinBox(int minimum, int maximum, QWidget* parent = nullptr);
 
     /// The value the text holds, as typed and not yet clamped; the minimum when it holds none.
@@ -20,7 +20,7 @@ class ClampingSpinBox : public QSpinBox {
     /// The text as it stands, typed or not.
     QString shownText() const { return lineEdit()->text(); }
 
-  protected:
+protected:
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
 };
@@ -29,7 +29,7 @@ class ClampingSpinBox : public QSpinBox {
 /// characters can be typed into it, while the arrows and loaded values are free of that limit.
 class SecondsSpinBox : public QDoubleSpinBox {
     Q_OBJECT
-  public:
+public:
     static constexpr int kTypedLimit = 3;
 
     explicit SecondsSpinBox(QWidget* parent = nullptr);
@@ -40,13 +40,13 @@ class SecondsSpinBox : public QDoubleSpinBox {
     QString shownText() const { return lineEdit()->text(); }
     void stepBy(int steps) override;
 
-  protected:
+protected:
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
-  private:
+private:
     // Set while a key or input-method event may change the text: only then does the typing
     // limit apply, measured against the text as it stood before the event.
     bool typing_ = false;

@@ -52,7 +52,7 @@ QColor ToColor(Rgb c) {
 
 // Letters turn to upper case as they are typed or pasted.
 class UpperCaseValidator : public QValidator {
-  public:
+public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
         input = Q(platform::UpperCase(S(input)));

@@ -37,7 +37,7 @@ inline constexpr int kUpdateNowCenterY = 212;
 
 class TForm1 : public QWidget, public MainView, public StartupWindow {
     Q_OBJECT
-  public:
+public:
     /// `trayAvailable` tells whether the desktop has a tray right now.
     TForm1(ErrorDisplay& errors, std::function<bool()> trayAvailable);
     ~TForm1() override;
@@ -101,14 +101,14 @@ class TForm1 : public QWidget, public MainView, public StartupWindow {
     /// The folder the Browse dialog opens in: "c:\vws\data" where it exists, else the home folder.
     static QString BrowseStartFolder();
 
-  signals:
+signals:
     /// The window was closed: the program ends.
     void closed();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     struct PositionRow {
         ClampingSpinBox* degrees = nullptr;
         ClampingSpinBox* minutes = nullptr;

@@ -14,7 +14,7 @@ namespace zephrix {
 
 class TrayPresence : public QObject {
     Q_OBJECT
-  public:
+public:
     /// `trayAvailable` tells whether the desktop has a tray right now.
     TrayPresence(QWidget& window, std::function<bool()> trayAvailable);
 
@@ -31,10 +31,10 @@ class TrayPresence : public QObject {
 
     QSystemTrayIcon& icon() { return icon_; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     QWidget& window_;
     std::function<bool()> trayAvailable_;
     QSystemTrayIcon icon_;

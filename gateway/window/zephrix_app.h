@@ -20,7 +20,7 @@ namespace zephrix {
 
 /// What the start-up sequence does to the window beyond reading and writing its controls.
 class StartupWindow {
-  public:
+public:
     virtual ~StartupWindow() = default;
     /// Shows the window as a click on the tray icon shows it.
     virtual void showFromTray() = 0;
@@ -34,7 +34,7 @@ inline constexpr std::uint32_t kMinuteTimerDesignMs = 10;  // Timer2, never used
 inline constexpr std::uint32_t kSlotFinderMs = 60000;      // DelayTimer
 
 class ZephrixApp {
-  public:
+public:
     /// `loop`, `clock`, `socket`, `view`, `window` and `errors` must outlive the app.
     ZephrixApp(MainView& view, StartupWindow& window, ErrorDisplay& errors,
                platform::EventLoop& loop, const platform::Clock& clock, UploadSocket& socket,
@@ -58,7 +58,7 @@ class ZephrixApp {
     platform::Timer& timer2() { return *timer2_; }
     platform::Timer& delayTimer() { return *delayTimer_; }
 
-  private:
+private:
     void startValues();
     bool isFirstRun();
 

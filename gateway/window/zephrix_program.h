@@ -20,7 +20,7 @@ inline constexpr char kApplicationTitle[] = "Zephrix";
 
 class ZephrixProgram : public QObject {
     Q_OBJECT
-  public:
+public:
     ZephrixProgram();
     ~ZephrixProgram() override;
 
@@ -28,7 +28,7 @@ class ZephrixProgram : public QObject {
     void start();
     TForm1& window() { return *form_; }
 
-  private:
+private:
     MessageBoxErrorDisplay errors_;
     platform::QtEventLoop loop_;
     platform::SystemClock clock_;

@@ -8,7 +8,7 @@
 namespace tolvane {
 
 class ErrorDisplay {
-  public:
+public:
     virtual ~ErrorDisplay() = default;
     /// Shows `text` as it stands and returns once the user has dismissed it.
     virtual void showError(const std::string& text) = 0;

@@ -39,7 +39,7 @@ enum class ReportLabel {
 };
 
 class SenderView {
-  public:
+public:
     virtual ~SenderView() = default;
 
     virtual std::string text(Edit edit) const = 0;

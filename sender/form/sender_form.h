@@ -24,7 +24,7 @@ namespace tolvane {
 std::uint32_t MinutesToInterval(int minutes);
 
 class SenderForm {
-  public:
+public:
     struct Services {
         platform::EventLoop& loop;
         const platform::Clock& clock;
@@ -56,7 +56,7 @@ class SenderForm {
     /// How many times the watch has looked at the report file.
     int watchTicks() const { return watchTicks_; }
 
-  private:
+private:
     // Runs a change handler. While the settings load, an error stops the load (it is raised again
     // after the control has been set); at any other time it is shown.
     void runChangeHandler(const std::function<void()>& handler);

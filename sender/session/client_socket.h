@@ -11,7 +11,7 @@
 namespace tolvane {
 
 class ClientSocket {
-  public:
+public:
     struct Handlers {
         std::function<void()> connected;     // the connection is established
         std::function<void()> disconnected;  // the connection is being closed, by us or the peer
@@ -50,11 +50,11 @@ class ClientSocket {
 
 /// A failed socket call, with its Winsock number.
 class SocketError : public platform::AppError {
-  public:
+public:
     SocketError(int code, const std::string& message) : AppError(message), code_(code) {}
     int code() const { return code_; }
 
-  private:
+private:
     int code_;
 };
 

@@ -22,7 +22,7 @@ namespace tolvane {
 
 class QtClientSocket : public QObject, public ClientSocket {
     Q_OBJECT
-  public:
+public:
     /// How long a closed connection waits for its peer to close.
     static constexpr std::chrono::milliseconds kDrainLimit{10000};
 
@@ -42,7 +42,7 @@ class QtClientSocket : public QObject, public ClientSocket {
     /// Closed connections still waiting for their peer to close.
     std::size_t draining() const { return drains_.size(); }
 
-  private:
+private:
     enum class State { Inactive, Connecting, Connected };
 
     void onConnectReady();

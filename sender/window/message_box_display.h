@@ -8,11 +8,11 @@
 namespace tolvane {
 
 class MessageBoxDisplay : public ErrorDisplay {
-  public:
+public:
     explicit MessageBoxDisplay(QWidget* parent) : parent_(parent) {}
     void showError(const std::string& text) override;
 
-  private:
+private:
     QWidget* parent_;
 };
 

@@ -21,7 +21,7 @@ std::string ToText(const QString& text) {
 
 // The password boxes show "*" for each character, whatever the style would use.
 class StarMaskStyle : public QProxyStyle {
-  public:
+public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_LineEdit_PasswordCharacter) {

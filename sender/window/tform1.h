@@ -24,7 +24,7 @@ namespace tolvane {
 
 class TForm1 : public QWidget, public SenderView {
     Q_OBJECT
-  public:
+public:
     struct Services {
         platform::EventLoop& loop;
         const platform::Clock& clock;
@@ -98,11 +98,11 @@ class TForm1 : public QWidget, public SenderView {
     QPushButton* ButtonWXUpdate;
     QPlainTextEdit* Memo1;
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void buildControls();
     void setDefaults();
     void setTabOrder();

@@ -47,8 +47,8 @@ TEST_F(FilesTest, LineEndRulesOfBothReaders) {
         {"one\rtwo\r", "one", "two", "onetwo", ""},
         {"", "", "", "", ""},
         {"only", "only", "", "only", ""},
-        {"a\x1a" "b\r\nc", "a", "", "a", ""},
-        {"a\r\n\x1a" "b", "a", "", "a", ""},
+        {"a\032b\r\nc", "a", "", "a", ""},
+        {"a\r\n\032b", "a", "", "a", ""},
         {"\r\n\r\n", "", "", "", ""},
         {std::string("a\0b\r\nc", 6), std::string("a\0b", 3), "c", std::string("a\0b", 3), "c"},
     };
@@ -142,7 +142,7 @@ TEST_F(FilesTest, CrLfSplitAcrossTheReadBufferIsOneLineEnd) {
               std::make_pair(first, std::string("second")));
     EXPECT_EQ(FirstTwo(path("split.txt"), platform::LineEnds::LineFeed),
               std::make_pair(first, std::string("second")));
-    put("mark.txt", first + "\r\x1a" "second");
+    put("mark.txt", first + "\r\032second");
     EXPECT_EQ(FirstTwo(path("mark.txt"), platform::LineEnds::CarriageReturn),
               std::make_pair(first, std::string()));
 }

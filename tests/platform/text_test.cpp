@@ -16,10 +16,17 @@ TEST(TextRules, SubstringClampsLikeTheOriginalCopy) {
         int length;
         const char* expected;
     } cases[] = {
-        {"abcdef", 1, 3, "abc"},  {"abcdef", 0, 3, "abc"},   {"abcdef", -5, 2, "ab"},
-        {"abcdef", 5, 10, "ef"},  {"abcdef", 7, 1, ""},      {"abcdef", 6, 1, "f"},
-        {"abcdef", 2, -1, ""},    {"abcdef", 2, 0, ""},      {"", 1, 5, ""},
-        {"abc", 1, 999, "abc"},   {"abcdef", 3, 2147483647, "cdef"},
+        {"abcdef", 1, 3, "abc"},
+        {"abcdef", 0, 3, "abc"},
+        {"abcdef", -5, 2, "ab"},
+        {"abcdef", 5, 10, "ef"},
+        {"abcdef", 7, 1, ""},
+        {"abcdef", 6, 1, "f"},
+        {"abcdef", 2, -1, ""},
+        {"abcdef", 2, 0, ""},
+        {"", 1, 5, ""},
+        {"abc", 1, 999, "abc"},
+        {"abcdef", 3, 2147483647, "cdef"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Copy(c.text, c.start, c.length), c.expected)

@@ -27,7 +27,7 @@ using tolvane::QtClientSocket;
 
 // A peer the sink cannot play: it holds a connection open after our side has closed, or resets it.
 class RawPeer {
-  public:
+public:
     enum class Mode { HoldOpen, ResetOnGo };
 
     explicit RawPeer(Mode mode) : mode_(mode) {
@@ -52,7 +52,7 @@ class RawPeer {
     bool reset() const { return reset_; }
     bool sawEndOfData() const { return sawEnd_; }
 
-  private:
+private:
     void run() {
         pollfd p{listenFd_, POLLIN, 0};
         while (!stop_ && ::poll(&p, 1, 20) == 0) {
@@ -99,7 +99,7 @@ class RawPeer {
 };
 
 class QtClientSocketTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { sendertest::EnsureApp(); }
 
     void attach(QtClientSocket& socket) {

@@ -52,7 +52,7 @@ bool Accepts(int port) {
 
 // Debian's tinyproxy on 127.0.0.1, on a port from the system, allowed to tunnel only to one port.
 class TinyProxy {
-  public:
+public:
     explicit TinyProxy(int connectPort) {
         char pattern[] = "/tmp/tolvane-proxy-XXXXXX";
         dir_ = ::mkdtemp(pattern);
@@ -69,7 +69,7 @@ class TinyProxy {
     int port() const { return port_; }
     std::string log() const { return ReadFile(dir_ + "/log"); }
 
-  private:
+private:
     void start(int port, int connectPort) {
         const std::string conf = dir_ + "/tinyproxy.conf";
         WriteFile(conf, "Port " + std::to_string(port) +
@@ -122,7 +122,7 @@ class TinyProxy {
 };
 
 class EndToEndTest : public ::testing::Test {
-  protected:
+protected:
     // The window as a user would leave it: server and proxy on loopback, a real pass.
     tolvane::TForm1& create(int serverPort, int proxyPort, bool useProxy) {
         Lines lines = DefaultConfigLines();

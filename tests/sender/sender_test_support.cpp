@@ -26,7 +26,7 @@ QApplication* theApp = nullptr;
 // The application goes before the program ends, so that what it holds (fonts above all) is
 // released and a leak check sees only real leaks.
 class AppEnvironment : public ::testing::Environment {
-  public:
+public:
     void TearDown() override {
         delete theApp;
         theApp = nullptr;

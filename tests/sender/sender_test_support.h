@@ -32,7 +32,7 @@ void RunEvents(std::chrono::milliseconds duration);
 
 /// A fresh folder that is the current folder for the object's life.
 class TempCurrentFolder {
-  public:
+public:
     TempCurrentFolder();
     ~TempCurrentFolder();
     TempCurrentFolder(const TempCurrentFolder&) = delete;
@@ -41,7 +41,7 @@ class TempCurrentFolder {
     /// `name` inside the folder.
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-  private:
+private:
     std::string path_;
     std::string previous_;
 };
@@ -55,26 +55,26 @@ void SetWriteTime(const std::string& path, long seconds, long nanos = 0);
 
 /// Records what the error box would show.
 class RecordingErrorDisplay : public tolvane::ErrorDisplay {
-  public:
+public:
     void showError(const std::string& text) override { messages.push_back(text); }
     std::vector<std::string> messages;
 };
 
 /// Always the same UTC time.
 class FixedClock : public platform::Clock {
-  public:
+public:
     explicit FixedClock(platform::DateTime utc) : utc_(utc) {}
     platform::DateTime localNow() const override { return utc_; }
     platform::DateTime utcNow() const override { return utc_; }
 
-  private:
+private:
     platform::DateTime utc_;
 };
 
 /// A connection object driven by the test: it records what the session asks of it, and the test
 /// decides when the connection is established, fails or brings data.
 class ScriptedClientSocket : public tolvane::ClientSocket {
-  public:
+public:
     void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
     bool active() const override { return state_ != State::Inactive; }
     void setAddress(const std::string& dotted) override;
@@ -100,7 +100,7 @@ class ScriptedClientSocket : public tolvane::ClientSocket {
     std::vector<std::string> sent;
     std::vector<std::string> calls;  // "open", "send", "close", "abandon" in order
 
-  private:
+private:
     enum class State { Inactive, Connecting, Connected };
     Handlers handlers_;
     State state_ = State::Inactive;
@@ -119,7 +119,7 @@ void WriteConfig(const std::vector<std::string>& lines);
 /// Tolvane's window in a temporary current folder, with its errors recorded, a fixed clock, a key
 /// file inside the folder and the connection object the test chooses.
 class WindowHarness {
-  public:
+public:
     WindowHarness();
     ~WindowHarness();
 
@@ -136,7 +136,7 @@ class WindowHarness {
     std::string keyFile;
     platform::CredentialProtector protector;
 
-  private:
+private:
     std::unique_ptr<tolvane::TForm1> window_;
 };
 

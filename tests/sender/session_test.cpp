@@ -14,7 +14,7 @@ constexpr char kLogin[] = "user CALL pass 24680 vers Tolvane v1 filter /\r\n";
 constexpr char kPacket[] = "UUDD>APRS,TCPIP*:@050709z5524.00N/03755.00E_W\r\n";
 
 class SessionTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         WriteConfig(DefaultConfigLines());
         WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\nW\r\n");

@@ -36,7 +36,7 @@ Lines SplitCrLf(const std::string& bytes) {
 }
 
 class SettingsTest : public ::testing::Test {
-  protected:
+protected:
     ScriptedClientSocket socket;  // outlives the window
     WindowHarness harness;
 };

@@ -19,7 +19,7 @@ using tolvane::Edit;
 using Lines = std::vector<std::string>;
 
 class TimerRuleTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Lines lines = DefaultConfigLines();
         lines[7] = "127.0.0.1";
@@ -141,7 +141,7 @@ TEST_F(TimerRuleTest, ShowTimeRuleRestartsTheCount) {
 }
 
 class WatchTest : public ::testing::Test {
-  protected:
+protected:
     // A settings file with "when updating a file" ticked and a report written long ago.
     void SetUp() override {
         Lines lines = DefaultConfigLines();

@@ -15,7 +15,7 @@ using namespace sendertest;
 using tolvane::TForm1;
 
 class WindowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { WriteConfig(DefaultConfigLines()); }
     ScriptedClientSocket socket;  // outlives the window
     WindowHarness harness;

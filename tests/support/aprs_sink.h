@@ -17,11 +17,11 @@ namespace testsupport {
 class AprsSink {
 public:
     enum class Mode {
-        Accept,       // banner, then read until the peer closes
-        CloseAtOnce,  // accept and close at once
+        Accept,          // banner, then read until the peer closes
+        CloseAtOnce,     // accept and close at once
         CloseAfterLine,  // read one line, then close
-        Refuse,       // nothing listens on the port: connections are refused
-        NeverAnswer,  // the accept queue is full: connection attempts get no answer
+        Refuse,          // nothing listens on the port: connections are refused
+        NeverAnswer,     // the accept queue is full: connection attempts get no answer
     };
 
     struct Chunk {
@@ -32,8 +32,8 @@ public:
     struct Connection {
         std::chrono::steady_clock::time_point openedAt;
         std::vector<Chunk> chunks;
-        bool closed = false;       // the peer closed (FIN) or reset
-        bool reset = false;        // the peer reset the connection
+        bool closed = false;  // the peer closed (FIN) or reset
+        bool reset = false;   // the peer reset the connection
         std::chrono::steady_clock::time_point closedAt;
         std::string data() const;  // every byte received, in order
     };

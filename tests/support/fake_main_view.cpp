@@ -18,7 +18,8 @@ void FakeMainView::selectStation(const std::string& name) {
 void FakeMainView::setSeconds(zephrix::Axis axis, double value) {
     value = std::clamp(value, 0.0, zephrix::kSecondsMax);
     char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
     pos(axis).secondsText.assign(buffer, r.ptr);
 }
 

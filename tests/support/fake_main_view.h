@@ -53,8 +53,8 @@ public:
     void setFileLocation(const std::string& path) override { fileLocationText = path; }
     std::string intervalText() const override { return interval; }
     void setInterval(int minutes) override {
-        interval = std::to_string(std::clamp(minutes, zephrix::kIntervalRange.min,
-                                             zephrix::kIntervalRange.max));
+        interval = std::to_string(
+            std::clamp(minutes, zephrix::kIntervalRange.min, zephrix::kIntervalRange.max));
     }
     std::string callsign() const override { return callsignText; }
     void setCallsign(const std::string& text) override;

@@ -29,7 +29,7 @@
 namespace testsupport {
 
 class ScriptedUploadSocket : public zephrix::UploadSocket {
-  public:
+public:
     /// How a peer behaves.
     struct Peer {
         enum class Answer {
@@ -115,7 +115,7 @@ class ScriptedUploadSocket : public zephrix::UploadSocket {
     /// The number of the first log line containing `what`, -1 when none does.
     int logIndex(const std::string& what) const;
 
-  private:
+private:
     void set(const char* name, std::string& setting, const std::string& value);
     const Peer& peerFor(const std::string& host, const std::string& port) const;
     Connection& current() { return connections_.back(); }

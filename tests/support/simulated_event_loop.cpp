@@ -148,8 +148,9 @@ platform::DateTime SimulatedClock::at(std::int64_t ms) const {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm tm{};
     ::gmtime_r(&seconds, &tm);
-    return platform::DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                              tm.tm_min,         tm.tm_sec,     static_cast<int>(ms % 1000)};
+    return platform::DateTime{
+        tm.tm_year + 1900,          tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+        static_cast<int>(ms % 1000)};
 }
 
 platform::DateTime SimulatedClock::localNow() const {

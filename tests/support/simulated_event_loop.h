@@ -92,7 +92,8 @@ private:
 class SimulatedClock : public platform::Clock {
 public:
     /// `start` is the local time at virtual time 0; UTC is local minus `utcOffsetMinutes`.
-    SimulatedClock(const SimulatedEventLoop& loop, platform::DateTime start, int utcOffsetMinutes = 0);
+    SimulatedClock(const SimulatedEventLoop& loop, platform::DateTime start,
+                   int utcOffsetMinutes = 0);
     platform::DateTime localNow() const override;
     platform::DateTime utcNow() const override;
     /// Moves the wall clock (not the loop) by `delta`, as a clock adjustment or a suspend would.

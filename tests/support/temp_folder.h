@@ -13,7 +13,7 @@
 namespace testsupport {
 
 class TempFolder {
-  public:
+public:
     /// A new folder under $TMPDIR (or /tmp), open to every user so that a test can run parts of
     /// itself as an unprivileged user.
     explicit TempFolder(const std::string& prefix = "gateway-test") {
@@ -44,7 +44,7 @@ class TempFolder {
     /// The path of `name` inside the folder.
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-  private:
+private:
     std::string path_;
 };
 

@@ -20,7 +20,7 @@ using zephrix::IntakeOutcome;
 using zephrix::ReadReport;
 
 class ReportIntakeTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/report-intake-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);

@@ -19,13 +19,13 @@ const char kPacket[] =
     "N0CALL>APRS,TCPXX*:@140935z5128.50N/00007.65W_180/005g010t045r000p000P000h00b10130v31\r\n";
 
 class FailingStore : public zephrix::LastPacketStore {
-  public:
+public:
     std::string read() override { throw platform::AppError("I/O error 5"); }
     void write(const std::string&) override {}
 };
 
 class ReportStageTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/report-stage-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);

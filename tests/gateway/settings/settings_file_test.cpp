@@ -12,7 +12,7 @@ namespace settingstest {
 namespace {
 
 class SettingsFileTest : public SettingsFixture {
-  protected:
+protected:
     /// The fields of a file, with `validation` in its place.
     static std::string Line(const std::string& validation, const std::string& afterInterval) {
         return "/wx/report.txt,51,30,12.5,7,45,45.25,0,1,CW1234," + validation + ",15" +

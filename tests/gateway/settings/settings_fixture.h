@@ -43,7 +43,7 @@ inline std::string Fields(const FakeMainView& v) {
 }
 
 class SettingsFixture : public ::testing::Test {
-  protected:
+protected:
     SettingsFixture() {
         paths_.configFolder = tmp_ / "config";
         paths_.programFolder = tmp_ / "program/";

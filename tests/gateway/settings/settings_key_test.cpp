@@ -15,7 +15,7 @@ namespace names = zephrix::names;
 using zephrix::TypedStore;
 
 class SettingsKeyTest : public SettingsFixture {
-  protected:
+protected:
     /// A key as a save of the current layout leaves it, with a plain older validation, then
     /// changed by `tweak`.
     void seedKey(const std::function<void(TypedStore&)>& tweak = {}) {

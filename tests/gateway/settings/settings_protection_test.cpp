@@ -14,7 +14,7 @@ namespace {
 namespace names = zephrix::names;
 
 class SettingsProtectionTest : public SettingsFixture {
-  protected:
+protected:
     /// Every file below the test's folder that holds `text`.
     std::vector<std::string> filesHolding(const std::string& text) const {
         std::vector<std::string> found;

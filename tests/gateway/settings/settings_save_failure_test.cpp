@@ -16,7 +16,7 @@ namespace {
 namespace names = zephrix::names;
 
 class SettingsSaveFailureTest : public SettingsFixture {
-  protected:
+protected:
     std::string caption(const std::string& callsign) const {
         return std::string(zephrix::addresses::kDataPagePrefix) + callsign;
     }

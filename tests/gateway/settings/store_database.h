@@ -11,7 +11,7 @@
 namespace settingstest {
 
 class StoreDatabase {
-  public:
+public:
     explicit StoreDatabase(const std::string& path) {
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             sqlite3_close(db_);
@@ -55,7 +55,7 @@ class StoreDatabase {
     }
     std::vector<std::string> keys() { return column("SELECT path FROM store_keys ORDER BY path"); }
 
-  private:
+private:
     sqlite3* db_ = nullptr;
 };
 

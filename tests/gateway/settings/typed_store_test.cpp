@@ -39,7 +39,7 @@ std::string Text(bool value) {
 }
 
 class TypedStoreTest : public ::testing::Test {
-  protected:
+protected:
     std::string dbPath() const { return tmp_ / "config/zephrix/registry.db"; }
     TypedStore store() const { return TypedStore(dbPath(), kKey); }
 

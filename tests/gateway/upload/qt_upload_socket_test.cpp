@@ -95,7 +95,7 @@ struct Recorder {
 };
 
 class QtUploadSocketTest : public ::testing::Test {
-  protected:
+protected:
     QtUploadSocketTest() { testsupport::QtApplication(); }
 
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
@@ -343,7 +343,7 @@ TEST_F(QtUploadSocketTest, ServerClosingAfterTheLoginLine) {
 // A peer on a plain socket: it either resets the connection after the first line or holds it
 // without reading or closing until it is destroyed.
 class RawServer {
-  public:
+public:
     enum class Mode { ResetAfterLine, Hold };
 
     explicit RawServer(Mode mode) {
@@ -391,7 +391,7 @@ class RawServer {
     std::string portText() const { return std::to_string(port_); }
     bool done() const { return done_; }
 
-  private:
+private:
     int fd_ = -1;
     int client_ = -1;
     std::uint16_t port_ = 0;

@@ -48,7 +48,7 @@ std::string Stamp(const DateTime& t) {
 // schedule, the three timers, a report file the weather program keeps rewriting. Every handler
 // is wrapped so that the test knows when nothing of the program is running.
 class Station {
-  public:
+public:
     explicit Station(const std::string& interval) {
         // Memory-backed when the system has it: a month rewrites and copies the report some
         // twenty thousand times, and a shared disk would make that the whole run time.
@@ -131,7 +131,7 @@ class Station {
                                          }
                                      }};
 
-  private:
+private:
     template <typename F>
     void guarded(F call) {
         ++depth_;

@@ -26,7 +26,7 @@ const std::vector<std::string> kAprsIs = {"rotate.aprs2.net", "rotate.aprs.net",
 // The list work happens before the run, so these tests leave the report out: every run then ends
 // at once without touching the lists.
 class ServerSelectionTest : public SimulatedUploadTest {
-  protected:
+protected:
     ServerSelectionTest() { view.fileLocationText = (dir.path() / "missing.txt").string(); }
 };
 

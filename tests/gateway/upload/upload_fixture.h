@@ -25,7 +25,7 @@ using testsupport::Millis;
 
 /// A folder of its own, removed with everything in it.
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "upload-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -39,7 +39,7 @@ class TempDir {
     }
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -60,7 +60,7 @@ inline const std::string kWeatherLine = "180/005g010t045r000p000P000h100b10130";
 
 /// A last-packet store as the settings store is: its writes can fail.
 class SwitchableStore : public zephrix::LastPacketStore {
-  public:
+public:
     std::string stored;
     bool failWrites = false;
     int writes = 0;
@@ -77,7 +77,7 @@ class SwitchableStore : public zephrix::LastPacketStore {
 /// The upload controller on the simulated loop, with a CWOP station (validation -1) whose
 /// report exists and an automatic server choice. Peers answer after 50 ms unless scripted.
 class SimulatedUploadTest : public ::testing::Test {
-  protected:
+protected:
     SimulatedUploadTest() {
         reportPath = (dir.path() / "wxreport.txt").string();
         writeReport(35);

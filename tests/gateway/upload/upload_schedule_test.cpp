@@ -48,7 +48,7 @@ DateTime At(int hour, int minute, int second, int millisecond = 0) {
 // The countdown underneath keeps its rhythm, as the real timer's does; ticks that fall due while
 // a late one is still on its way are merged into it.
 class LaggingTimer : public platform::Timer {
-  public:
+public:
     LaggingTimer(SimulatedEventLoop& loop, std::function<Millis(int tick)> lag)
         : loop_(loop), inner_(loop), lag_(std::move(lag)) {
         inner_.setOnTimeout([this] { onInnerTick(); });
@@ -69,7 +69,7 @@ class LaggingTimer : public platform::Timer {
     bool enabled() const override { return inner_.enabled(); }
     void setOnTimeout(std::function<void()> handler) override { handler_ = std::move(handler); }
 
-  private:
+private:
     void onInnerTick() {
         if (pending_) {
             return;
@@ -577,14 +577,14 @@ TEST(UploadScheduleRobustness, RandomLateTicksNeverCostMoreThanOneSlot) {
 
 // A clock that says what the test sets.
 class SetClock : public platform::Clock {
-  public:
+public:
     DateTime now{};
     DateTime localNow() const override { return now; }
     DateTime utcNow() const override { return now; }
 };
 
 class QtSchedule : public ::testing::Test {
-  protected:
+protected:
     QtSchedule() {
         testsupport::QtApplication();
         clock.now = At(9, 23, 30);

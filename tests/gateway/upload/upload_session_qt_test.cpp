@@ -27,7 +27,7 @@ struct QtReady {
 };
 
 class QtUploadSessionTest : public ::testing::Test, private QtReady {
-  protected:
+protected:
     QtUploadSessionTest() {
         reportPath = (dir.path() / "wxreport.txt").string();
         WriteReport(reportPath, TimeLine(35), kWeatherLine);

@@ -17,7 +17,7 @@ using zephrix::Rgb;
 const std::string kLogin = "user N0CALL pass -1 vers Zephrix 1.9.8.0\r\n";
 
 class UploadSessionTest : public SimulatedUploadTest {
-  protected:
+protected:
     /// Runs `probe` at virtual time `when`, nested inside whatever waits then.
     void at(Millis when, std::function<void()> probe) {
         loop.postAfter(when - loop.now(), std::move(probe));

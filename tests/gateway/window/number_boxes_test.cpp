@@ -19,7 +19,7 @@ namespace {
 using zephrix::Axis;
 
 class NumberBoxes : public ::testing::Test {
-  protected:
+protected:
     NumberBoxes() {
         windowtest::App();
         form = std::make_unique<zephrix::TForm1>(errors, [] { return true; });

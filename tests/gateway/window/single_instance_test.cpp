@@ -17,7 +17,7 @@ namespace {
 using zephrix::SingleInstanceGuard;
 
 class SingleInstance : public ::testing::Test {
-  protected:
+protected:
     SingleInstance() { windowtest::App(); }
     QTemporaryDir dir;
     const QString name = SingleInstanceGuard::NameFor(QStringLiteral("Zephrix"));

@@ -168,7 +168,7 @@ void PrintTo(const StartupCase& c, std::ostream* os) {
 }
 
 class StartupVariants : public ::testing::TestWithParam<StartupCase> {
-  protected:
+protected:
     StartupVariants() { windowtest::App(); }
 };
 

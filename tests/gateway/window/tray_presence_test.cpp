@@ -10,7 +10,7 @@
 namespace {
 
 class Tray : public ::testing::Test {
-  protected:
+protected:
     Tray() { window.resize(200, 100); }
     QApplication& app = windowtest::App();  // before any widget
     bool available = true;

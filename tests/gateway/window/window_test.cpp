@@ -29,14 +29,14 @@ using zephrix::Axis;
 
 class UrlCatcher : public QObject {
     Q_OBJECT
-  public:
+public:
     QList<QUrl> urls;
-  public slots:
+public slots:
     void open(const QUrl& url) { urls.push_back(url); }
 };
 
 class Window : public ::testing::Test {
-  protected:
+protected:
     Window() {
         windowtest::App();
         form = std::make_unique<zephrix::TForm1>(errors, [] { return true; });

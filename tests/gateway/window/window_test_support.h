@@ -18,7 +18,7 @@ QApplication& App();
 
 /// Records every message instead of showing it.
 class RecordingErrorDisplay : public zephrix::ErrorDisplay {
-  public:
+public:
     void showError(const std::string& message) override { messages.push_back(message); }
     std::vector<std::string> messages;
 };

@@ -24,14 +24,14 @@ namespace names = zephrix::names;
 using testsupport::Millis;
 
 class RecordingWindow : public zephrix::StartupWindow {
-  public:
+public:
     std::function<void(const std::string&)> record;
     void showFromTray() override { record("show"); }
     void autoServerClick() override { record("AutoServerClick"); }
 };
 
 class ZephrixAppOnPlainFields : public ::testing::Test {
-  protected:
+protected:
     ZephrixAppOnPlainFields() {
         paths.configFolder = dir.filePath(QStringLiteral("xdg")).toStdString();
         paths.programFolder = dir.path().toStdString() + "/";

@@ -21,7 +21,7 @@ Environment CurrentEnvironment();
 bool OnPath(const std::string& program);
 
 class ChildProcess {
-  public:
+public:
     /// Starts `argv` with `env`; `passFd`, when not -1, is handed to the child as fd 3.
     ChildProcess(const std::vector<std::string>& argv, const Environment& env, int passFd = -1,
                  const std::string& logFile = "/dev/null");
@@ -36,7 +36,7 @@ class ChildProcess {
     /// SIGTERM, then SIGKILL after a grace period; reaps the child.
     void stop();
 
-  private:
+private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };

@@ -46,7 +46,7 @@ bool Poll(const std::function<bool()>& done, std::chrono::milliseconds timeout =
 }
 
 class ZephrixEndToEnd : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "trayer", "xdotool", "openbox", "xprop"}) {
             if (!e2e::OnPath(tool)) {
