@@ -101,6 +101,7 @@ void UploadController::startDelivery() {
             socket_.setAddr(entry.host);
             socket_.setPort(entry.port);
             state_.sessionStep = 0;
+            ++attempt_;
             setTrayHint(kTryingCaption + entry.host);
             view_.setServerCaption(kTryingCaption);
             view_.setServerFields(entry.host, entry.port);
@@ -137,15 +138,22 @@ void UploadController::dataSent() {
         view_.setServerCaption(kUsingCaption);
         view_.setServerFields(entry.host, entry.port);
     }
-    ++state_.sessionStep;
+    const int step = ++state_.sessionStep;
+    const unsigned attempt = attempt_;
     loop_.wait(kStepWait);
-    if (state_.sessionStep == 1) {
+    // When the server closed this connection during the wait, the busy guard let a new run in,
+    // and that run's connection now owns the socket and the step count. Acting on it from here
+    // would send a second login line into it, or close it and record a packet it never carried.
+    if (attempt != attempt_) {
+        return;
+    }
+    if (step == 1) {
         socket_.sendText(loginLine());
     }
-    if (state_.sessionStep == 2) {
+    if (step == 2) {
         socket_.sendText(state_.currentPacket);
     }
-    if (state_.sessionStep == 3) {
+    if (step == 3) {
         socket_.close();
         // A failed write escapes to the socket layer: the delivery stays pending and the same
         // packet goes out again at the next run.

@@ -61,6 +61,9 @@ private:
     UploadSocket& socket_;
     platform::Timer& timer1_;
     LastPacketStore& lastPacket_;
+    /// Counts connection attempts, so that a send-complete handler can tell after its wait
+    /// whether the socket still carries its own connection.
+    unsigned attempt_ = 0;
 };
 
 }  // namespace zephrix

@@ -104,6 +104,31 @@ TEST_F(UploadSessionTest, NormalSessionTimeline) {
     EXPECT_NE(socket.connections()[0].texts[1].second, socket.connections()[1].texts[1].second);
 }
 
+TEST_F(UploadSessionTest, ARunStartedInsideTheWaitOfAClosedSessionKeepsItsOwnCourse) {
+    // The server drops the first connection before the login line; the busy guard then lets a
+    // click in the same second start a new connection, whose events run nested inside the old
+    // session's wait. The old handler must not act on the new connection when its wait ends.
+    Peer dropping;
+    dropping.closeAfter = 150ms;  // connected at 50 ms, closed by the server at 200 ms
+    script(kCwopMain, dropping);
+    controller.updateNow();
+    at(300ms, [&] { script(kCwopMain, Peer{}); });
+    at(500ms, [&] { controller.updateNow(); });
+    loop.runUntil(20000ms);
+
+    ASSERT_EQ(socket.connections().size(), 2u);
+    EXPECT_TRUE(socket.connections()[0].texts.empty());
+    const auto& second = socket.connections()[1];
+    ASSERT_EQ(second.texts.size(), 2u);
+    EXPECT_EQ(second.texts[0].second, kLogin);
+    EXPECT_EQ(second.texts[1].second, state.currentPacket);
+    EXPECT_EQ(second.closedBy, "close");
+    EXPECT_EQ(store.stored, state.currentPacket);
+    EXPECT_FALSE(state.uploadBusy);
+    EXPECT_FALSE(state.deliveryPending);
+    EXPECT_FALSE(timer1Enabled());
+}
+
 TEST_F(UploadSessionTest, LoginLine) {
     struct Case {
         const char* callsign;
