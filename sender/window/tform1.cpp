@@ -148,6 +148,9 @@ void TForm1::buildControls() {
     Memo1->setGeometry(8, 332, 465, 93);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The log only grows, and Tolvane may send every minute for months: past this many lines
+    // the oldest go, so memory and redraws stay bounded (ten days of one send a minute).
+    Memo1->setMaximumBlockCount(100000);
 
     // Named as the handlers know them, for accessibility tools and test reports.
     const std::pair<QWidget*, const char*> names[] = {
