@@ -6,10 +6,12 @@
 namespace zephrix {
 
 void MessageBoxErrorDisplay::showError(const std::string& message) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
-                    QString::fromStdString(ErrorDisplayText(message)), QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    boxes_.show(ErrorDisplayText(message), [](const std::string& text) {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+                        QString::fromStdString(text), QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
 }
 
 }  // namespace zephrix

@@ -10,7 +10,8 @@ namespace tolvane {
 class ErrorDisplay {
 public:
     virtual ~ErrorDisplay() = default;
-    /// Shows `text` as it stands and returns once the user has dismissed it.
+    /// Shows `text` as it stands and returns once the user has dismissed it; while another
+    /// message is open, the text waits its turn and the call returns at once.
     virtual void showError(const std::string& text) = 0;
 };
 

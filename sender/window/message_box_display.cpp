@@ -7,10 +7,14 @@
 namespace tolvane {
 
 void MessageBoxDisplay::showError(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kAppTitle),
-                    QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
-                    QMessageBox::Ok, parent_);
-    box.exec();
+    boxes_.show(text, [this](const std::string& message) {
+        QMessageBox box(
+            QMessageBox::Critical, QString::fromUtf8(kAppTitle),
+            QString::fromLocal8Bit(message.data(), static_cast<qsizetype>(message.size())),
+            QMessageBox::Ok, parent_);
+        box.setTextFormat(Qt::PlainText);  // the text may hold what the user typed
+        box.exec();
+    });
 }
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "platform/one_at_a_time.h"
 #include "sender/core/error_display.h"
 
 namespace tolvane {
@@ -14,6 +15,7 @@ public:
 
 private:
     QWidget* parent_;
+    platform::OneAtATime boxes_;
 };
 
 }  // namespace tolvane
