@@ -16,39 +16,12 @@
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "tests/support/gui_application.h"
 
 namespace sendertest {
 
-namespace {
-
-QApplication* theApp = nullptr;
-
-// The application goes before the program ends, so that what it holds (fonts above all) is
-// released and a leak check sees only real leaks.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override {
-        delete theApp;
-        theApp = nullptr;
-    }
-};
-
-[[maybe_unused]] const auto* const kAppEnvironment =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-}  // namespace
-
 void EnsureApp() {
-    if (theApp != nullptr) {
-        return;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "sender_tests";
-    static char* argv[] = {name, nullptr};
-    theApp = new QApplication(argc, argv);
+    testsupport::GuiApplication();
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -8,38 +8,19 @@
 #include <QTimer>
 #include <memory>
 
+#include "tests/support/gui_application.h"
+
 namespace windowtest {
 
-namespace {
-
-QApplication* theApp = nullptr;
-
-// The application goes when the tests are done, before the leak check, so that what it holds
-// (fonts above all) is released and only real leaks are reported.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override {
-        delete theApp;
-        theApp = nullptr;
-    }
-};
-
-[[maybe_unused]] const auto* const kAppEnvironment =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-}  // namespace
-
 QApplication& App() {
-    if (theApp == nullptr) {
-        static int argc = 1;
-        static char name[] = "gateway_window_tests";
-        static char* argv[] = {name, nullptr};
-        theApp = new QApplication(argc, argv);
+    static QApplication& app = []() -> QApplication& {
+        QApplication& made = testsupport::GuiApplication();
         QApplication::setApplicationDisplayName(QStringLiteral("Zephrix"));
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setQuitOnLastWindowClosed(false);
-    }
-    return *theApp;
+        return made;
+    }();
+    return app;
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
