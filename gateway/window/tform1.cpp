@@ -216,23 +216,23 @@ void TForm1::buildConfiguration() {
          {QStringLiteral("Western"), QStringLiteral("Eastern")},
          133},
     };
-    for (const RowSpec& spec : rows) {
-        PositionRow& r = row(spec.axis);
-        label(g, QString::fromLatin1(spec.caption), 10, spec.y + 3, colX - 12);
+    for (const RowSpec& rowLayout : rows) {
+        PositionRow& r = row(rowLayout.axis);
+        label(g, QString::fromLatin1(rowLayout.caption), 10, rowLayout.y + 3, colX - 12);
         r.degrees = new ClampingSpinBox(kDegreeRange.min, kDegreeRange.max, g);
         r.minutes = new ClampingSpinBox(kMinuteRange.min, kMinuteRange.max, g);
         r.seconds = new SecondsSpinBox(g);
         r.hemisphere = new EditableList(false, g);
         QWidget* boxes[] = {r.degrees, r.minutes, r.seconds, r.hemisphere};
         for (int i = 0; i < 4; ++i) {
-            boxes[i]->setObjectName(QString::fromLatin1(spec.names[i]));
+            boxes[i]->setObjectName(QString::fromLatin1(rowLayout.names[i]));
             boxes[i]->setFont(normalFont_);
         }
-        r.degrees->setGeometry(colX, spec.y, minX - colX - 6, kEditHeight);
-        r.minutes->setGeometry(minX, spec.y, secX - minX - 6, kEditHeight);
-        r.seconds->setGeometry(secX, spec.y, hemX - secX - 8, kEditHeight);
-        r.hemisphere->setGeometry(hemX, spec.y, 96, kEditHeight);
-        for (const QString& h : spec.hemispheres) {
+        r.degrees->setGeometry(colX, rowLayout.y, minX - colX - 6, kEditHeight);
+        r.minutes->setGeometry(minX, rowLayout.y, secX - minX - 6, kEditHeight);
+        r.seconds->setGeometry(secX, rowLayout.y, hemX - secX - 8, kEditHeight);
+        r.hemisphere->setGeometry(hemX, rowLayout.y, 96, kEditHeight);
+        for (const QString& h : rowLayout.hemispheres) {
             r.hemisphere->addListItem(h);
         }
         r.hemisphere->select(0);
