@@ -132,29 +132,10 @@ void Probe(benchmark::State& st) {
     ReportResidency(st, resident);
 }
 
-/// A full load from the key, after a probe that found it writable.
-void LoadFromKey(benchmark::State& st) {
+/// A full load from the key (a probe found it writable) or from the file (a probe did not).
+void Load(benchmark::State& st, bool fromKey) {
     Bench bench;
-    bench.state.registryWritable = true;
-    long resident = 0;
-    for (auto _ : st) {
-        if (st.range(0) == kCold) {
-            st.PauseTiming();
-            resident += bench.evict();
-            st.ResumeTiming();
-        }
-        FakeMainView view = FreshView();
-        SettingsStore store(bench.state, view, bench.paths, [] {});
-        store.load();
-        benchmark::DoNotOptimize(view.callsignText);
-    }
-    ReportResidency(st, resident);
-}
-
-/// A full load from the file, after a probe that found the key unwritable.
-void LoadFromFile(benchmark::State& st) {
-    Bench bench;
-    bench.state.registryWritable = false;
+    bench.state.registryWritable = fromKey;
     long resident = 0;
     for (auto _ : st) {
         if (st.range(0) == kCold) {
@@ -208,8 +189,16 @@ void SaveIntoANewStore(benchmark::State& st) {
 }
 
 BENCHMARK(Probe)->ArgName("cold")->Arg(kWarm)->Arg(kCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadFromKey)->ArgName("cold")->Arg(kWarm)->Arg(kCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadFromFile)->ArgName("cold")->Arg(kWarm)->Arg(kCold)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, FromKey, true)
+    ->ArgName("cold")
+    ->Arg(kWarm)
+    ->Arg(kCold)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, FromFile, false)
+    ->ArgName("cold")
+    ->Arg(kWarm)
+    ->Arg(kCold)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Save)->ArgName("cold")->Arg(kWarm)->Arg(kCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveIntoANewStore)->Unit(benchmark::kMillisecond);
 
