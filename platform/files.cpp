@@ -6,11 +6,20 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/errors.h"
 
 namespace platform {
+
+// A file being written anew beside the one it replaces (see CreateReplacement).
+struct ReplacementFile {
+    std::string target;
+    std::string temp;
+    int fd = -1;
+};
+
 namespace {
 
 constexpr int kEndOfFileMark = 0x1A;
@@ -24,6 +33,115 @@ int OpenOrThrow(const std::string& path, int flags, mode_t mode = 0) {
         throw FileErrorFromErrno(errno);
     }
     return fd;
+}
+
+// Opens a regular file for reading. The open itself cannot block: a FIFO, socket or device under
+// the name is refused as a file that cannot be opened, instead of waiting for a writer for ever.
+int OpenRegularForReading(const std::string& path, struct stat* st) {
+    const int fd = OpenOrThrow(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    int err = 0;
+    if (::fstat(fd, st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st->st_mode)) {
+        err = S_ISDIR(st->st_mode) ? EISDIR : EACCES;
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        ::close(fd);
+        throw FileErrorFromErrno(err);
+    }
+    return fd;
+}
+
+// A new file in the folder of `target`, to be renamed over it once complete, so that the old
+// file stays whole until the new one is. `target` itself must be a regular file or absent; a
+// link is followed so the file it names is the one replaced. The new file takes the old one's
+// permissions, or the usual ones (0644 less the umask) when there is none.
+ReplacementFile CreateReplacement(const std::string& path) {
+    if (path.empty()) {
+        throw FileError(kFileNotFound);
+    }
+    ReplacementFile file;
+    file.target = path;
+    char resolved[PATH_MAX];
+    struct stat st {};
+    bool exists = false;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (::realpath(path.c_str(), resolved) != nullptr) {
+            file.target = resolved;
+        } else if (errno != ENOENT) {
+            throw FileErrorFromErrno(errno);
+        }
+    }
+    if (::stat(file.target.c_str(), &st) == 0) {
+        exists = true;
+        if (!S_ISREG(st.st_mode)) {
+            throw FileErrorFromErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+        }
+        // A file the user may not write is not replaced behind its back.
+        if (::faccessat(AT_FDCWD, file.target.c_str(), W_OK, AT_EACCESS) != 0) {
+            throw FileErrorFromErrno(errno);
+        }
+    } else if (errno != ENOENT) {
+        throw FileErrorFromErrno(errno);
+    }
+    const auto slash = file.target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : file.target.substr(0, slash + 1);
+    const std::string name =
+        slash == std::string::npos ? file.target : file.target.substr(slash + 1);
+    static unsigned counter = 0;
+    for (int attempt = 0;; ++attempt) {
+        file.temp = folder + "." + name + "." + std::to_string(::getpid()) + "." +
+                    std::to_string(++counter) + ".tmp";
+        file.fd = ::open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (file.fd >= 0) {
+            break;
+        }
+        if (errno != EEXIST || attempt > 100) {
+            throw FileErrorFromErrno(errno);
+        }
+    }
+    if (exists && ::fchmod(file.fd, st.st_mode & 07777) != 0) {
+        const int err = errno;
+        ::close(file.fd);
+        ::unlink(file.temp.c_str());
+        throw FileErrorFromErrno(err);
+    }
+    return file;
+}
+
+// Makes the replacement's content durable, closes it and renames it over its target. On any
+// failure the replacement is removed and the target left as it was.
+void CommitReplacement(ReplacementFile& file) {
+    const int fd = file.fd;
+    file.fd = -1;
+    // fsync makes a full disk or a failing device show up here rather than be lost silently.
+    int err = ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS ? errno : 0;
+    if (::close(fd) != 0 && err == 0) {
+        err = errno;
+    }
+    if (err == 0 && ::rename(file.temp.c_str(), file.target.c_str()) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        ::unlink(file.temp.c_str());
+        file.temp.clear();
+        throw FileErrorFromErrno(err);
+    }
+    file.temp.clear();
+}
+
+void DiscardReplacement(ReplacementFile& file) {
+    if (file.fd >= 0) {
+        ::close(file.fd);
+        file.fd = -1;
+    }
+    if (!file.temp.empty()) {
+        ::unlink(file.temp.c_str());
+        file.temp.clear();
+    }
 }
 
 void WriteAll(int fd, const char* data, std::size_t size) {
@@ -48,28 +166,18 @@ bool FileExists(const std::string& path) {
 }
 
 void CopyFileReplacing(const std::string& from, const std::string& to) {
-    const int in = OpenOrThrow(from, O_RDONLY);
     struct stat st {};
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(in);
-        throw FileErrorFromErrno(err);
-    }
-    int out = -1;
+    const int in = OpenRegularForReading(from, &st);
+    ReplacementFile out;
     try {
-        // Truncate only once we know `to` is not `from` under another name (the same path, a
-        // link): emptying it first would destroy the very file being copied.
-        out = OpenOrThrow(to, O_WRONLY | O_CREAT, 0644);
+        // Refuse `to` when it is `from` under another name (the same path, a link): replacing it
+        // would be pointless at best.
         struct stat target {};
-        if (::fstat(out, &target) != 0) {
-            throw FileErrorFromErrno(errno);
-        }
-        if (target.st_dev == st.st_dev && target.st_ino == st.st_ino) {
+        if (::stat(to.c_str(), &target) == 0 && target.st_dev == st.st_dev &&
+            target.st_ino == st.st_ino) {
             throw FileErrorFromErrno(EBUSY);
         }
-        if (S_ISREG(target.st_mode) && ::ftruncate(out, 0) != 0) {
-            throw FileErrorFromErrno(errno);
-        }
+        out = CreateReplacement(to);
         std::vector<char> buffer(1 << 16);
         for (;;) {
             const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -82,17 +190,11 @@ void CopyFileReplacing(const std::string& from, const std::string& to) {
             if (n == 0) {
                 break;
             }
-            WriteAll(out, buffer.data(), static_cast<std::size_t>(n));
+            WriteAll(out.fd, buffer.data(), static_cast<std::size_t>(n));
         }
-        if (::close(out) != 0) {
-            out = -1;
-            throw FileErrorFromErrno(errno);
-        }
-        out = -1;
+        CommitReplacement(out);
     } catch (...) {
-        if (out >= 0) {
-            ::close(out);
-        }
+        DiscardReplacement(out);
         ::close(in);
         throw;
     }
@@ -108,13 +210,8 @@ std::optional<std::int64_t> LastWriteTime(const std::string& path) {
 }
 
 TextReader::TextReader(const std::string& path, LineEnds ends) : ends_(ends) {
-    fd_ = OpenOrThrow(path, O_RDONLY);
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        throw FileErrorFromErrno(EISDIR);
-    }
+    fd_ = OpenRegularForReading(path, &st);
 }
 
 TextReader::~TextReader() {
@@ -201,7 +298,9 @@ std::string TextReader::readLine() {
             }
             continue;  // a lone CR is dropped
         }
-        if (c == '\n') {  // only reached with LineEnds::LineFeed
+        // A LF reaches here outside the run above when it is the first byte of a fill; the
+        // CR-ending reader keeps it as text wherever it stands.
+        if (c == '\n' && ends_ == LineEnds::LineFeed) {
             return line;
         }
         line.push_back(static_cast<char>(c));
@@ -219,14 +318,12 @@ void TextReader::close() {
     }
 }
 
-TextWriter::TextWriter(const std::string& path) {
-    fd_ = OpenOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+TextWriter::TextWriter(const std::string& path) : file_(std::make_unique<ReplacementFile>()) {
+    *file_ = CreateReplacement(path);
 }
 
 TextWriter::~TextWriter() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    DiscardReplacement(*file_);
 }
 
 void TextWriter::write(const std::string& text) {
@@ -234,30 +331,25 @@ void TextWriter::write(const std::string& text) {
 }
 
 void TextWriter::flush() {
-    if (fd_ < 0) {
+    if (file_->fd < 0) {
         throw FileError(kFileAccessDenied);
     }
     const std::string data = std::move(pending_);
     pending_.clear();
-    WriteAll(fd_, data.data(), data.size());
+    try {
+        WriteAll(file_->fd, data.data(), data.size());
+    } catch (...) {
+        DiscardReplacement(*file_);
+        throw;
+    }
 }
 
 void TextWriter::close() {
-    if (fd_ < 0) {
+    if (file_->fd < 0) {
         return;
     }
     flush();
-    // fsync makes a full disk or a failing device show up here rather than be lost silently.
-    const int synced = ::fsync(fd_);
-    const int err = errno;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        throw FileErrorFromErrno(errno);
-    }
-    if (synced != 0 && err != EINVAL && err != EROFS) {
-        throw FileErrorFromErrno(err);
-    }
+    CommitReplacement(*file_);
 }
 
 std::string ProgramPath() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,8 @@ namespace platform {
 /// True when a file (not a folder) exists at `path`. An empty path is no file.
 bool FileExists(const std::string& path);
 
-/// Copies `from` to `to`, replacing an existing file. Raises FileError on any failure.
+/// Copies `from` to `to`, replacing an existing file as a whole (see TextWriter). Only a regular
+/// file is copied. Raises FileError on any failure, and leaves `to` as it was.
 void CopyFileReplacing(const std::string& from, const std::string& to);
 
 /// The file's last-write time in nanoseconds since the epoch; nullopt when there is no file.
@@ -30,7 +32,8 @@ enum class LineEnds {
 /// the last line gives empty texts, not an error. Lines of any length are read whole.
 class TextReader {
 public:
-    /// Opens `path` for reading; raises FileError when it cannot.
+    /// Opens `path` for reading; raises FileError when it cannot or when it is not a regular
+    /// file. The open never waits (a FIFO without a writer is refused).
     TextReader(const std::string& path, LineEnds ends);
     ~TextReader();
     TextReader(const TextReader&) = delete;
@@ -56,8 +59,13 @@ private:
     bool ended_ = false;
 };
 
-/// Creates or empties a file and writes text to it. Every failure raises FileError at the call
-/// where it happens (write, flush or close).
+struct ReplacementFile;
+
+/// Writes a file anew: the text goes to a new file in the same folder, which close() renames over
+/// the old one, so the old file stays whole until the new one is complete. Every failure raises
+/// FileError at the call where it happens (the constructor, flush or close) and leaves the old
+/// file as it was; a writer destroyed without close() discards what it wrote. A target that is
+/// not a regular file (a folder, FIFO or device) is refused.
 class TextWriter {
 public:
     explicit TextWriter(const std::string& path);
@@ -68,10 +76,11 @@ public:
     void write(const std::string& text);
     /// Hands everything written so far to the system.
     void flush();
+    /// Makes the new file durable and puts it in the old one's place.
     void close();
 
 private:
-    int fd_ = -1;
+    std::unique_ptr<ReplacementFile> file_;
     std::string pending_;
 };
 

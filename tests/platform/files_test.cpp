@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "platform/errors.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -91,17 +93,119 @@ TEST_F(FilesTest, ErrorsCarryTheUserTexts) {
     EXPECT_EQ(platform::FileErrorText(32), "I/O error 32");
 }
 
-TEST_F(FilesTest, AFullDiskIsReportedAtTheFlush) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
+TEST_F(FilesTest, AFullDiskKeepsTheOldFileWhole) {
+    // A one-page file system whose page holds the old file: the new text cannot be written, the
+    // old file stays as it was and no half-written file is left beside it.
+    const std::string folder = path("small");
+    fs::create_directory(folder);
+    const auto result = testsupport::RunInChild(
+        [&] {
+            std::string failed = testsupport::MountSmallTmpfs(folder, 8192);
+            if (failed.empty()) {
+                testsupport::WriteWholeFile(folder + "/filler", std::string(4096, 'f'));
+                testsupport::WriteWholeFile(folder + "/config.txt", "old line");
+            }
+            return failed;
+        },
+        [&] {
+            std::string outcome;
+            for (const std::string step : {"flush", "close"}) {
+                try {
+                    platform::TextWriter writer(folder + "/config.txt");
+                    writer.write(std::string(step == "flush" ? 20000 : 3000, 'n'));
+                    if (step == "flush") {
+                        writer.flush();
+                    }
+                    writer.close();
+                    outcome += step + ": written|";
+                } catch (const platform::FileError& e) {
+                    outcome += step + ": " + e.what() + "|";
+                }
+            }
+            std::string names;
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                names += entry.path().filename().string() + " ";
+            }
+            return outcome + testsupport::ReadWholeFile(folder + "/config.txt") + "|" + names;
+        });
+    if (result.code == testsupport::ChildResult::kSetupFailed) {
+        GTEST_SKIP() << "no small file system here: " << result.output;
     }
-    platform::TextWriter writer("/dev/full");
-    writer.write("field,");
-    try {
+    ASSERT_EQ(result.code, 0) << result.output;
+    EXPECT_EQ(result.output.rfind("flush: Disk full|close: Disk full|old line|", 0), 0u)
+        << result.output;
+    EXPECT_EQ(result.output.find(".tmp"), std::string::npos) << result.output;
+}
+
+TEST_F(FilesTest, ReplacingAFileKeepsItWholeUntilTheNewOneIs) {
+    put("c.txt", "old");
+    ASSERT_EQ(::chmod(path("c.txt").c_str(), 0664), 0);
+    fs::create_symlink(path("c.txt"), path("link.txt"));
+    {
+        platform::TextWriter writer(path("link.txt"));
+        writer.write("new");
         writer.flush();
-        FAIL();
+        EXPECT_EQ(testsupport::ReadWholeFile(path("c.txt")), "old");
+        writer.close();
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(path("c.txt")), "new");
+    EXPECT_TRUE(fs::is_symlink(path("link.txt")));  // the link still names the file
+    struct stat st {};
+    ASSERT_EQ(::stat(path("c.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+
+    {  // a writer dropped before close (an error on the way) leaves the old file
+        platform::TextWriter writer(path("c.txt"));
+        writer.write("half");
+        writer.flush();
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(path("c.txt")), "new");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) {
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);  // c.txt and the link: no temporary file left behind
+}
+
+TEST_F(FilesTest, AReadOnlyFileIsNotReplacedBehindItsOwnersBack) {
+    put("ro.txt", "keep");
+    ASSERT_EQ(::chmod(path("ro.txt").c_str(), 0444), 0);
+    const auto result = testsupport::RunUnprivileged([&] {
+        try {
+            platform::TextWriter writer(path("ro.txt"));
+            writer.write("x");
+            writer.close();
+            return std::string("written");
+        } catch (const platform::FileError& e) {
+            return std::string(e.what());
+        }
+    });
+    ASSERT_EQ(result.code, 0) << result.output;
+    EXPECT_EQ(result.output, "File access denied");
+    EXPECT_EQ(testsupport::ReadWholeFile(path("ro.txt")), "keep");
+}
+
+TEST_F(FilesTest, SpecialFilesAreRefusedWithoutWaiting) {
+    // Nobody ever writes to the FIFO: an open that waits for a writer would hang the test.
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0666), 0);
+    put("plain.txt", "text");
+    const std::string fifo = path("fifo");
+    for (const std::string& special : {fifo, std::string("/dev/null")}) {
+        EXPECT_THROW(platform::TextReader(special, platform::LineEnds::LineFeed),
+                     platform::FileError)
+            << special;
+        EXPECT_THROW(platform::CopyFileReplacing(special, path("copy.txt")), platform::FileError)
+            << special;
+        EXPECT_FALSE(fs::exists(path("copy.txt")));
+    }
+    // Nor is anything written into one, nor a FIFO replaced by a file.
+    EXPECT_THROW(platform::CopyFileReplacing(path("plain.txt"), fifo), platform::FileError);
+    EXPECT_THROW(platform::TextWriter{fifo}, platform::FileError);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    try {
+        platform::TextReader reader(fifo, platform::LineEnds::CarriageReturn);
     } catch (const platform::FileError& e) {
-        EXPECT_STREQ(e.what(), "Disk full");
+        EXPECT_STREQ(e.what(), "File access denied");
     }
 }
 
@@ -145,6 +249,26 @@ TEST_F(FilesTest, CrLfSplitAcrossTheReadBufferIsOneLineEnd) {
     put("mark.txt", first + "\r\032second");
     EXPECT_EQ(FirstTwo(path("mark.txt"), platform::LineEnds::CarriageReturn),
               std::make_pair(first, std::string()));
+}
+
+TEST_F(FilesTest, ALoneLfIsTextWhereverItFallsForTheCrReader) {
+    // The first byte of the file and the first byte of a new 64 KiB fill take another path through
+    // the reader than bytes in the middle of a fill; the rule is the same for all of them.
+    const std::string block(65536, 'x');
+    struct Case {
+        std::string bytes, first, second;
+    } cases[] = {
+        {"\nline\r\nnext", "\nline", "next"},
+        {"\n\r\nnext", "\n", "next"},
+        {block + "\nrest\r\nnext", block + "\nrest", "next"},
+        {block.substr(1) + "\r\n\nsecond\r\n", block.substr(1), "\nsecond"},
+    };
+    for (const auto& c : cases) {
+        put("lf.txt", c.bytes);
+        EXPECT_EQ(FirstTwo(path("lf.txt"), platform::LineEnds::CarriageReturn),
+                  std::make_pair(c.first, c.second))
+            << c.bytes.size();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "gateway/core/addresses.h"
@@ -65,28 +66,30 @@ TEST_F(SettingsSaveFailureTest, AnAutostartEntryThatCannotBeMadeStopsBeforeTheFi
     EXPECT_EQ(restarts_, 0);
 }
 
-TEST_F(SettingsSaveFailureTest, AFullDeviceFailsAtTheFirstField) {
+TEST_F(SettingsSaveFailureTest, ADeviceInPlaceOfTheFileIsRefusedBeforeTheFirstField) {
     std::filesystem::create_symlink("/dev/full", paths_.fallbackFile());
     FakeMainView view = filledView();
     view.autoStartChecked = true;
-    EXPECT_EQ(save(view), "Disk full");
+    EXPECT_EQ(save(view), "File access denied");
     EXPECT_TRUE(key().readBool(names::kMinimized));  // the key was written completely
     EXPECT_TRUE(std::filesystem::exists(paths_.autostartFile()));
     EXPECT_EQ(view.dataPageCaption, caption("CW1234"));
     EXPECT_EQ(restarts_, 0);
 }
 
-TEST_F(SettingsSaveFailureTest, ADiskThatFillsUpKeepsTheFieldsWrittenBeforeIt) {
-    // A report path long enough that the first three fields fill one page of a two-page file
-    // system whose other page is taken.
+TEST_F(SettingsSaveFailureTest, ADiskThatFillsUpKeepsTheOldFileWhole) {
+    // A report path long enough that the first three fields fill one page of a three-page file
+    // system whose other pages hold a filler and the old file: the fourth field finds the disk
+    // full, and the old file is still there, whole, with nothing written beside it.
     const std::string location = "/" + std::string(4088, 'x');
     ASSERT_EQ(location.size() + 1 + 3 + 3, 4096u);
     const std::string folder = tmp_ / "program";
     const auto result = testsupport::RunInChild(
         [&] {
-            std::string failed = testsupport::MountSmallTmpfs(folder, 8192);
+            std::string failed = testsupport::MountSmallTmpfs(folder, 12288);
             if (failed.empty()) {
                 testsupport::WriteWholeFile(folder + "/filler", std::string(4096, 'f'));
+                writeFallback("old,content");
                 struct statvfs fs {};
                 if (::statvfs(folder.c_str(), &fs) != 0 || fs.f_bavail * fs.f_frsize != 4096) {
                     failed = "the small file system does not have exactly one page left";
@@ -98,13 +101,18 @@ TEST_F(SettingsSaveFailureTest, ADiskThatFillsUpKeepsTheFieldsWrittenBeforeIt) {
             FakeMainView view = filledView();
             view.fileLocationText = location;
             const std::string message = save(view);
-            return message + "|" + fallback() + "|" + std::to_string(restarts_);
+            std::string names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                names += " " + entry.path().filename().string();
+            }
+            return message + "|" + fallback() + "|" + std::to_string(restarts_) + "|" +
+                   std::to_string(std::count(names.begin(), names.end(), ' '));
         });
     if (result.code == testsupport::ChildResult::kSetupFailed) {
         GTEST_SKIP() << "no small file system here: " << result.output;
     }
     ASSERT_EQ(result.code, 0) << result.output;
-    EXPECT_EQ(result.output, "Disk full|" + location + ",51,30,|0");
+    EXPECT_EQ(result.output, "Disk full|old,content|0|2");
     EXPECT_EQ(key().readString(names::kFileLocation), location);
     EXPECT_TRUE(key().readBool(names::kMinimized));
 }
