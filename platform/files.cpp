@@ -168,16 +168,27 @@ bool FileExists(const std::string& path) {
 void CopyFileReplacing(const std::string& from, const std::string& to) {
     struct stat st {};
     const int in = OpenRegularForReading(from, &st);
-    ReplacementFile out;
+    int out = -1;
     try {
-        // Refuse `to` when it is `from` under another name (the same path, a link): replacing it
-        // would be pointless at best.
+        // The copy is written in place (its folder need not be writable, only the file), but never
+        // into a FIFO or device, and the open cannot wait for a reader.
+        out = OpenOrThrow(to, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0644);
         struct stat target {};
-        if (::stat(to.c_str(), &target) == 0 && target.st_dev == st.st_dev &&
-            target.st_ino == st.st_ino) {
+        if (::fstat(out, &target) != 0) {
+            throw FileErrorFromErrno(errno);
+        }
+        if (!S_ISREG(target.st_mode)) {
+            throw FileErrorFromErrno(EACCES);
+        }
+        // Truncate only once we know `to` is not `from` under another name (the same path, a
+        // link): emptying it first would destroy the very file being copied.
+        if (target.st_dev == st.st_dev && target.st_ino == st.st_ino) {
             throw FileErrorFromErrno(EBUSY);
         }
-        out = CreateReplacement(to);
+        if (::ftruncate(out, 0) != 0 ||
+            ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) & ~O_NONBLOCK) != 0) {
+            throw FileErrorFromErrno(errno);
+        }
         std::vector<char> buffer(1 << 16);
         for (;;) {
             const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -190,11 +201,17 @@ void CopyFileReplacing(const std::string& from, const std::string& to) {
             if (n == 0) {
                 break;
             }
-            WriteAll(out.fd, buffer.data(), static_cast<std::size_t>(n));
+            WriteAll(out, buffer.data(), static_cast<std::size_t>(n));
         }
-        CommitReplacement(out);
+        const int fd = out;
+        out = -1;
+        if (::close(fd) != 0) {
+            throw FileErrorFromErrno(errno);
+        }
     } catch (...) {
-        DiscardReplacement(out);
+        if (out >= 0) {
+            ::close(out);
+        }
         ::close(in);
         throw;
     }

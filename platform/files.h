@@ -13,8 +13,8 @@ namespace platform {
 /// True when a file (not a folder) exists at `path`. An empty path is no file.
 bool FileExists(const std::string& path);
 
-/// Copies `from` to `to`, replacing an existing file as a whole (see TextWriter). Only a regular
-/// file is copied. Raises FileError on any failure, and leaves `to` as it was.
+/// Copies `from` to `to`, overwriting an existing file in place. Only a regular file is copied,
+/// and only onto a regular file or a new one; no open waits. Raises FileError on any failure.
 void CopyFileReplacing(const std::string& from, const std::string& to);
 
 /// The file's last-write time in nanoseconds since the epoch; nullopt when there is no file.
