@@ -151,8 +151,9 @@ TEST_F(ZephrixAppOnPlainFields, AStoreThatTakesNoChangeIsReadOnlyAndAPacketGoesO
     testsupport::WriteWholeFile(report,
                                 "Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n");
     saveSettings("N0CALL");
-    zephrix::TypedStore(paths.storeFile(), names::kSettingsKey)
-        .writeString(names::kFileLocation, report);
+    zephrix::TypedStore key(paths.storeFile(), names::kSettingsKey);
+    key.writeString(names::kFileLocation, report);
+    key.writeString(names::kTestWrite, "test");  // as the administrator's own start left it
     ASSERT_EQ(::chmod(paths.storeFile().c_str(), 0666), 0);
     testsupport::WriteWholeFile(paths.fallbackFile(),
                                 report + ",0,0,0,0,0,0,0,0,N0CALL,-1,10,127.0.0.1,14580,N,N,N");
