@@ -476,10 +476,11 @@ TEST_F(SettingsKeyTest, SaveCreatesAndRemovesTheAutostartEntry) {
     EXPECT_EQ(restarts_, 3);
 }
 
-TEST_F(SettingsKeyTest, ACommaTheFileCannotHoldIsRefusedBeforeAnythingIsWritten) {
+TEST_F(SettingsKeyTest, ACommaOrAControlCharacterIsRefusedBeforeAnythingIsWritten) {
+    const std::string control = " cannot contain a line break or other control character";
     struct Case {
         std::function<void(FakeMainView&)> type;
-        const char* message;
+        std::string message;
     } cases[] = {
         {[](FakeMainView& v) { v.fileLocationText = "C:\\vws,data\\wxreport.txt"; },
          "The report file location cannot contain a comma"},
@@ -489,6 +490,20 @@ TEST_F(SettingsKeyTest, ACommaTheFileCannotHoldIsRefusedBeforeAnythingIsWritten)
          "The server name cannot contain a comma"},
         {[](FakeMainView& v) { v.serverPortText = "14580,"; },
          "The server port cannot contain a comma"},
+        // A line break would end the file's line early and split the login line and the packet.
+        {[](FakeMainView& v) { v.fileLocationText = "/home/wx/report\n.txt"; },
+         "The report file location" + control},
+        {[](FakeMainView& v) { v.callsignText = "CW1\r\nXY"; }, "The callsign" + control},
+        {[](FakeMainView& v) { v.callsignText = "CW1234\t"; }, "The callsign" + control},
+        {[](FakeMainView& v) {
+             v.validationText = std::string(
+                 "123\0"
+                 "45",
+                 6);
+         },
+         "The validation" + control},
+        {[](FakeMainView& v) { v.serverNameText = "host\x7f"; }, "The server name" + control},
+        {[](FakeMainView& v) { v.serverPortText = "\r14580"; }, "The server port" + control},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -510,41 +525,6 @@ TEST_F(SettingsKeyTest, ACommaTheFileCannotHoldIsRefusedBeforeAnythingIsWritten)
     FakeMainView loaded = freshView();
     EXPECT_EQ(startUp(loaded), "");
     EXPECT_EQ(loaded.validationText, "12,345");
-}
-
-TEST_F(SettingsKeyTest, AControlCharacterIsRefusedBeforeAnythingIsWritten) {
-    const std::string message = " cannot contain a line break or other control character";
-    struct Case {
-        std::function<void(FakeMainView&)> type;
-        std::string message;
-    } cases[] = {
-        {[](FakeMainView& v) { v.fileLocationText = "/home/wx/report\n.txt"; },
-         "The report file location" + message},
-        // The pasted line break of a callsign: the rest would become a line of its own.
-        {[](FakeMainView& v) { v.callsignText = "CW1\r\nXY"; }, "The callsign" + message},
-        {[](FakeMainView& v) { v.callsignText = "CW1234\t"; }, "The callsign" + message},
-        {[](FakeMainView& v) {
-             v.validationText = std::string(
-                 "123\0"
-                 "45",
-                 6);
-         },
-         "The validation" + message},
-        {[](FakeMainView& v) { v.serverNameText = "host\x7f"; }, "The server name" + message},
-        {[](FakeMainView& v) { v.serverPortText = "\r14580"; }, "The server port" + message},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        FakeMainView view = filledView();
-        view.autoStartChecked = true;
-        c.type(view);
-        EXPECT_EQ(save(view), c.message);
-        EXPECT_EQ(StoreDatabase(paths_.storeFile()).names(names::kSettingsKey),
-                  std::vector<std::string>{names::kTestWrite});
-        EXPECT_FALSE(std::filesystem::exists(paths_.fallbackFile()));
-        EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
-        EXPECT_EQ(restarts_, 0);
-    }
 }
 
 TEST_F(SettingsKeyTest, StoredValuesHoldingControlCharactersLoadWithoutThem) {
