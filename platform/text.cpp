@@ -49,6 +49,26 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(first, last - first));
 }
 
+bool HasControl(std::string_view text) {
+    for (const char c : text) {
+        if (IsControl(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string WithoutControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (!IsControl(c)) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 std::string UpperCase(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

@@ -26,6 +26,18 @@ inline bool IsBlankOrControl(char c) {
 /// `text` without leading and trailing blanks and control characters.
 std::string Trim(std::string_view text);
 
+/// True for the control characters: every byte below the blank, and DEL.
+inline bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < ' ' || byte == 0x7F;
+}
+
+/// True when `text` holds a control character anywhere.
+bool HasControl(std::string_view text);
+
+/// `text` with every control character removed, wherever it stands.
+std::string WithoutControls(std::string_view text);
+
 /// ASCII letters turned to upper case; every other byte unchanged.
 std::string UpperCase(std::string_view text);
 

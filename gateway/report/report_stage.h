@@ -10,7 +10,8 @@ namespace zephrix {
 
 /// Runs intake, packet building, display and the duplicate check. Returns true when a new packet
 /// waits for delivery (UploadBusy and DeliveryPending set, CurrentPacket complete); false when
-/// the run ended here (busy, no report, a failed read, or an unchanged packet).
+/// the run ended here (busy, no report, a failed read, an unchanged packet, or anything that
+/// threw after the intake, which clears UploadBusy again).
 bool RunReportStage(RuntimeState& state, MainView& view, LastPacketStore& lastPacket);
 
 }  // namespace zephrix

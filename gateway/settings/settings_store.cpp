@@ -69,6 +69,12 @@ T OrDefault(Read&& read, T fallback) {
     }
 }
 
+/// A typed text as a box takes it: the boxes take no control characters, and a value stored
+/// before they were refused (a pasted line break above all) loads without them.
+std::string Typed(const std::string& stored) {
+    return platform::WithoutControls(stored);
+}
+
 std::string YesNo(bool value) {
     return value ? "Y" : "N";
 }
@@ -139,8 +145,15 @@ LastPacketStore& SettingsStore::lastPacket() {
 }
 
 void SettingsStore::probe() {
+    // Writing the text the value already holds changes no byte of the database, and SQLite then
+    // commits without ever making its journal: a store whose folder refuses the journal would
+    // pass, and every later save and LastSentPacket write would fail. So the probe writes a text
+    // that differs from the usual one first and then the usual one again. The two differ, so at
+    // least one of them is a real change, whatever an interrupted earlier probe left, and both
+    // must be committed.
     state_.registryWritable = true;
     try {
+        key_.writeString(names::kTestWrite, std::string(names::kTestWriteText) + " probe");
         key_.writeString(names::kTestWrite, names::kTestWriteText);
     } catch (const AppError&) {
         state_.registryWritable = false;
@@ -162,7 +175,7 @@ void SettingsStore::loadFromKey() {
     }
     view_.setMinimized(OrDefault([&] { return key_.readBool(names::kMinimized); }, false));
 
-    view_.setFileLocation(key_.readString(names::kFileLocation));
+    view_.setFileLocation(Typed(key_.readString(names::kFileLocation)));
     view_.setDegrees(Axis::Latitude, key_.readInteger(names::kLatDeg));
     view_.setMinutes(Axis::Latitude, key_.readInteger(names::kLatMin));
     loadSeconds(Axis::Latitude, names::kLatSec, names::kLatSec2);
@@ -171,8 +184,8 @@ void SettingsStore::loadFromKey() {
     loadSeconds(Axis::Longitude, names::kLonSec, names::kLonSec2);
     view_.setHemisphere(Axis::Latitude, key_.readInteger(names::kLatHem));
     view_.setHemisphere(Axis::Longitude, key_.readInteger(names::kLonHem));
-    view_.setCallsign(key_.readString(names::kCallSign));
-    view_.setValidation(protector_.reveal(key_.readString(names::kValidation)));
+    view_.setCallsign(Typed(key_.readString(names::kCallSign)));
+    view_.setValidation(Typed(protector_.reveal(key_.readString(names::kValidation))));
     view_.setInterval(key_.readInteger(names::kInterval));
 
     const auto station =
@@ -189,8 +202,8 @@ void SettingsStore::loadFromKey() {
     }
 
     view_.setServerFields(
-        OrDefault([&] { return key_.readString(names::kServerName); }, std::string()),
-        OrDefault([&] { return key_.readString(names::kServerPort); }, std::string()));
+        Typed(OrDefault([&] { return key_.readString(names::kServerName); }, std::string())),
+        Typed(OrDefault([&] { return key_.readString(names::kServerPort); }, std::string())));
     view_.setAutoServer(OrDefault([&] { return key_.readBool(names::kAutoServer); }, true));
     view_.setAutoStart(autostart_.exists());
 }
@@ -239,7 +252,7 @@ void SettingsStore::loadFields(FieldCursor& cursor) {
         return true;
     };
 
-    view_.setFileLocation(cursor.takeField());
+    view_.setFileLocation(Typed(cursor.takeField()));
     for (const Axis axis : {Axis::Latitude, Axis::Longitude}) {
         if (!integer([&](int v) { view_.setDegrees(axis, v); }) ||
             !integer([&](int v) { view_.setMinutes(axis, v); }) ||
@@ -251,8 +264,8 @@ void SettingsStore::loadFields(FieldCursor& cursor) {
         !integer([&](int v) { view_.setHemisphere(Axis::Longitude, v); })) {
         return;
     }
-    view_.setCallsign(cursor.takeField());
-    view_.setValidation(protector_.reveal(cursor.takeField()));
+    view_.setCallsign(Typed(cursor.takeField()));
+    view_.setValidation(Typed(protector_.reveal(cursor.takeField())));
     if (!integer([&](int v) { view_.setInterval(v); })) {
         return;
     }
@@ -274,7 +287,7 @@ void SettingsStore::loadFields(FieldCursor& cursor) {
 
     const std::string serverName = cursor.takeField();
     const std::string serverPort = cursor.takeField();
-    view_.setServerFields(serverName, serverPort);
+    view_.setServerFields(Typed(serverName), Typed(serverPort));
     view_.setAutoServer(cursor.takeField() == "Y");
     cursor.trim();
     view_.setMinimized(cursor.next() == "Y");
@@ -295,20 +308,29 @@ void SettingsStore::save() {
 }
 
 void SettingsStore::refuseUnstorableValues() const {
-    // The file separates its fields with "," and has no way to carry one inside a value; a value
-    // holding one would shift every later field when the file is read back. The station names
-    // that hold a "," are recognised whole when reading, so only typed texts are refused.
+    // The file is one line of fields separated by ",", and the login line and the packet are
+    // lines of their own: a typed value holding a line break or another control character would
+    // end the file's line early or split what goes to the server, and one holding a "," would
+    // shift every later field when the file is read back. The station names that hold a "," are
+    // recognised whole when reading, so only typed texts are refused; the validation is stored
+    // protected, which holds no ",".
     const struct {
         std::string value;
         const char* what;
+        bool commaAllowed;
     } typed[] = {
-        {view_.fileLocation(), "report file location"},
-        {view_.callsign(), "callsign"},
-        {view_.serverName(), "server name"},
-        {view_.serverPort(), "server port"},
+        {view_.fileLocation(), "report file location", false},
+        {view_.callsign(), "callsign", false},
+        {view_.validation(), "validation", true},
+        {view_.serverName(), "server name", false},
+        {view_.serverPort(), "server port", false},
     };
     for (const auto& field : typed) {
-        if (field.value.find(',') != std::string::npos) {
+        if (platform::HasControl(field.value)) {
+            throw AppError(std::string("The ") + field.what +
+                           " cannot contain a line break or other control character");
+        }
+        if (!field.commaAllowed && field.value.find(',') != std::string::npos) {
             throw AppError(std::string("The ") + field.what + " cannot contain a comma");
         }
     }

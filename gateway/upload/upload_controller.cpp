@@ -1,5 +1,6 @@
 #include "gateway/upload/upload_controller.h"
 
+#include "gateway/report/packet_builder.h"
 #include "gateway/report/report_stage.h"
 #include "gateway/upload/default_servers.h"
 #include "platform/text.h"
@@ -85,7 +86,16 @@ void UploadController::updateNow() {
 }
 
 void UploadController::doUpload() {
-    if (RunReportStage(state_, view_, lastPacket_)) {
+    // Upload runs show no message. The report stage gives back the busy flag when anything
+    // throws after it took it; what throws before that (the report path, the file test) has
+    // nothing to give back and ends the run here.
+    bool deliver = false;
+    try {
+        deliver = RunReportStage(state_, view_, lastPacket_);
+    } catch (...) {
+        return;
+    }
+    if (deliver) {
         startDelivery();
     }
 }
@@ -140,32 +150,71 @@ void UploadController::dataSent() {
     }
     const int step = ++state_.sessionStep;
     const unsigned attempt = attempt_;
+    // The third event says this connection's packet has been handed to the network; keep it,
+    // since a newer run may have replaced CurrentPacket by the time the wait ends.
+    const std::string handedOver = step == 3 ? packetSent_ : std::string();
     loop_.wait(kStepWait);
-    // When the server closed this connection during the wait, the busy guard let a new run in,
-    // and that run's connection now owns the socket and the step count. Acting on it from here
-    // would send a second login line into it, or close it and record a packet it never carried.
     if (attempt != attempt_) {
+        // The server closed this connection during the wait, the busy guard let a new run in,
+        // and that run's connection now owns the socket and the step count. Acting on it from
+        // here would send a second login line into it, or close it. What this connection did
+        // deliver is still recorded, so that the newer run does not send the same packet again.
+        if (step == 3) {
+            recordStale(handedOver);
+        }
         return;
     }
     if (step == 1) {
         socket_.sendText(loginLine());
     }
     if (step == 2) {
+        // A run started while an older connection was finishing may carry the packet that
+        // connection has since recorded: it is delivered already, so end this session instead.
+        if (alreadyDelivered(state_.currentPacket)) {
+            socket_.close();
+            state_.deliveryPending = false;
+            return;
+        }
+        packetSent_ = state_.currentPacket;
         socket_.sendText(state_.currentPacket);
     }
     if (step == 3) {
         socket_.close();
         // A failed write escapes to the socket layer: the delivery stays pending and the same
         // packet goes out again at the next run.
-        lastPacket_.write(state_.currentPacket);
+        lastPacket_.write(handedOver);
         state_.deliveryPending = false;
     }
 }
 
+void UploadController::recordStale(const std::string& packet) {
+    try {
+        lastPacket_.write(packet);
+    } catch (...) {
+        // Escaping, the failure would make the socket layer abort the newer run's connection.
+        // Unrecorded, the packet only counts as new once more.
+    }
+}
+
+bool UploadController::alreadyDelivered(const std::string& packet) {
+    try {
+        return lastPacket_.read() == packet;
+    } catch (...) {
+        return false;  // as in the report stage: a store that cannot be read holds nothing
+    }
+}
+
 void UploadController::sessionClosed() {
-    view_.setLedColor(kLedGrey);
-    setTrayHint(kWaitingHint);
-    loop_.processEvents();
+    try {
+        view_.setLedColor(kLedGrey);
+        setTrayHint(kWaitingHint);
+        loop_.processEvents();
+    } catch (...) {
+        // The session is over whatever failed here; a busy flag left set would refuse every
+        // later run.
+        state_.uploadBusy = false;
+        throw;
+    }
     state_.uploadBusy = false;
 }
 
@@ -185,8 +234,11 @@ void UploadController::timer1Timer() {
 }
 
 std::string UploadController::loginLine() const {
-    return "user " + platform::Trim(view_.callsign()) + " pass " +
-           platform::Trim(view_.validation()) + " vers Zephrix " + view_.versionText() + "\r\n";
+    // A line break inside a value would end the login early and make the rest a line of its own:
+    // the line carries exactly one line end, its last.
+    return "user " + WithoutLineBreaks(platform::Trim(view_.callsign())) + " pass " +
+           WithoutLineBreaks(platform::Trim(view_.validation())) + " vers Zephrix " +
+           WithoutLineBreaks(view_.versionText()) + "\r\n";
 }
 
 ServerEntry UploadController::activeEntry(int index) const {

@@ -54,6 +54,10 @@ private:
     ServerEntry activeEntry(int index) const;
     void rebuildPresets();
     void setTrayHint(const std::string& hint);
+    /// Records the packet an older connection handed over, without disturbing the current one.
+    void recordStale(const std::string& packet);
+    /// True when `packet` is the last packet recorded as delivered.
+    bool alreadyDelivered(const std::string& packet);
 
     RuntimeState& state_;
     MainView& view_;
@@ -64,6 +68,8 @@ private:
     /// Counts connection attempts, so that a send-complete handler can tell after its wait
     /// whether the socket still carries its own connection.
     unsigned attempt_ = 0;
+    /// The packet the current connection handed to the socket at its second step.
+    std::string packetSent_;
 };
 
 }  // namespace zephrix

@@ -14,13 +14,22 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     // Decided before anything of the program exists, so a second copy never starts a timer.
-    zephrix::SingleInstanceGuard guard(zephrix::SingleInstanceGuard::DefaultFolder(),
-                                       zephrix::SingleInstanceGuard::NameFor(title));
+    // One copy per machine: every user's copy works on the same settings store.
+    zephrix::SingleInstanceGuard guard(zephrix::SingleInstanceGuard::NameFor(
+        title, zephrix::SettingsPaths::ForThisProgram().storeFile()));
     if (!guard.claim()) {
-        if (!guard.askRunningCopyToShow(10000)) {
-            std::fprintf(stderr, "Zephrix is already running, but did not answer.\n");
+        switch (guard.askRunningCopyToShow(10000)) {
+            case zephrix::SingleInstanceGuard::Answer::Shown:
+                return 0;
+            case zephrix::SingleInstanceGuard::Answer::OtherUser:
+                std::fprintf(stderr,
+                             "Zephrix is already running for another user of this computer; "
+                             "only one copy may run.\n");
+                return 1;
+            case zephrix::SingleInstanceGuard::Answer::NoAnswer:
+                std::fprintf(stderr, "Zephrix is already running, but did not answer.\n");
+                return 0;
         }
-        return 0;
     }
 
     zephrix::ZephrixProgram program;

@@ -1,12 +1,13 @@
 #include "gateway/window/single_instance.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
+#include <optional>
 
 namespace zephrix {
 
@@ -14,63 +15,69 @@ namespace {
 
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 
+/// The user the process at the other end of a local socket ran as when it connected or
+/// listened; nullopt when the system does not say.
+std::optional<uid_t> PeerUser(qintptr fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (fd < 0 ||
+        ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+        return std::nullopt;
+    }
+    return credentials.uid;
+}
+
 }  // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(const QString& folder, const QString& name)
-    : socketPath_(QDir(folder).filePath(name)),
-      lock_(QDir(folder).filePath(name + QStringLiteral(".lock"))) {
-    // Only a dead owner makes the lock stale; a copy running for weeks keeps it.
-    lock_.setStaleLockTime(0);
+SingleInstanceGuard::SingleInstanceGuard(const QString& name) : name_(name) {
+    server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstanceGuard::onNewConnection);
 }
 
-QString SingleInstanceGuard::DefaultFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
-        return runtime;
-    }
-    return QDir::tempPath();
-}
-
-QString SingleInstanceGuard::NameFor(const QString& title) {
-    return title + QStringLiteral("-") + QString::number(getuid());
+QString SingleInstanceGuard::NameFor(const QString& title, const std::string& storeFile) {
+    // A name starting with "/" is taken as it stands; any other would be put under the user's
+    // temporary folder, which differs between users. The store's path is hashed to keep the
+    // name within the socket address's length.
+    const QByteArray store =
+        QCryptographicHash::hash(QByteArray::fromStdString(storeFile), QCryptographicHash::Sha256)
+            .toHex()
+            .left(32);
+    return QStringLiteral("/") + title + QStringLiteral("/") + QString::fromLatin1(store);
 }
 
 bool SingleInstanceGuard::claim() {
-    if (!lock_.tryLock(0)) {
-        if (lock_.error() == QLockFile::LockFailedError) {
-            return false;
-        }
-        qWarning("Zephrix: no single-instance lock (%s); running without one",
-                 qPrintable(socketPath_));
+    if (server_.listen(name_)) {
         return true;
     }
-    // Holding the lock, any socket file left is a dead copy's.
-    QLocalServer::removeServer(socketPath_);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(socketPath_)) {
-        qWarning("Zephrix: cannot listen on %s: %s", qPrintable(socketPath_),
-                 qPrintable(server_.errorString()));
+    if (server_.serverError() == QAbstractSocket::AddressInUseError) {
+        return false;
     }
+    qWarning("Zephrix: no single-instance lock (%s); running without one",
+             qPrintable(server_.errorString()));
     return true;
 }
 
-bool SingleInstanceGuard::askRunningCopyToShow(int timeoutMs) {
+SingleInstanceGuard::Answer SingleInstanceGuard::askRunningCopyToShow(int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (true) {
         QLocalSocket socket;
-        socket.connectToServer(socketPath_);
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket.connectToServer(name_);
         if (socket.waitForConnected(500)) {
+            if (PeerUser(socket.socketDescriptor()) != ::geteuid()) {
+                socket.abort();
+                return Answer::OtherUser;
+            }
             socket.write(kShowRequest);
             const bool written = socket.waitForBytesWritten(2000);
             socket.disconnectFromServer();
             if (socket.state() != QLocalSocket::UnconnectedState) {
                 socket.waitForDisconnected(1000);
             }
-            return written;
+            return written ? Answer::Shown : Answer::NoAnswer;
         }
         if (deadline.hasExpired()) {
-            return false;
+            return Answer::NoAnswer;
         }
         QThread::msleep(100);
     }
@@ -78,6 +85,13 @@ bool SingleInstanceGuard::askRunningCopyToShow(int timeoutMs) {
 
 void SingleInstanceGuard::onNewConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        // Any local user can reach a name in the abstract namespace; only this user's own later
+        // copies may bring the window forward.
+        if (PeerUser(socket->socketDescriptor()) != ::geteuid()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto read = [this, socket] {
             while (socket->canReadLine()) {
                 if (socket->readLine() == kShowRequest) {

@@ -1,44 +1,49 @@
-// One running copy per user. The first copy holds a lock file and listens on a local socket, both
-// named from the application title and the user id; a later copy finds the lock taken, asks the
-// first to show its window, and ends. A lock or socket left behind by a crashed copy does not
-// block the next start: the lock names a process that no longer runs, and the socket is replaced.
+// One running copy per machine. The first copy listens on a local socket in the abstract
+// namespace, named from the application title and the settings store it works on, which an
+// installed program shares with every user of the machine. The kernel holds the name exactly as
+// long as that copy runs: a crashed copy leaves nothing behind, and no user can plant a file in
+// its place. A later copy finds the name taken and connects. When the first copy belongs to the
+// same user, the later one asks it to show its window; a copy of another user cannot be reached
+// on this user's desktop, so the later copy is told so and ends.
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <string>
 
 namespace zephrix {
 
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 public:
-    /// The lock is `folder`/`name`.lock and the socket `folder`/`name`.
-    SingleInstanceGuard(const QString& folder, const QString& name);
+    explicit SingleInstanceGuard(const QString& name);
 
-    /// The user's runtime folder where there is one, else the temporary folder.
-    static QString DefaultFolder();
-    /// The guard's name for an application title: the title and the user id.
-    static QString NameFor(const QString& title);
+    /// The guard's name for an application title and the settings store the copy works on. It
+    /// does not depend on the user: every user's copy of one installation meets the same name.
+    static QString NameFor(const QString& title, const std::string& storeFile);
 
-    /// True when this is the first copy: it now holds the lock and listens for later copies.
-    /// A lock that cannot be made at all (an unwritable folder) does not keep the program from
-    /// running.
+    /// True when this is the first copy: it now holds the name and listens for later copies.
+    /// A name that cannot be taken for any other reason does not keep the program from running.
     bool claim();
+
+    enum class Answer {
+        Shown,      // the running copy, of this user, was asked to show its window
+        OtherUser,  // the running copy belongs to another user
+        NoAnswer,   // no running copy answered in time
+    };
     /// Asks the running copy to show its window, trying for up to `timeoutMs` while that copy
-    /// may still be starting. True when the request was handed over.
-    bool askRunningCopyToShow(int timeoutMs);
+    /// may still be starting.
+    Answer askRunningCopyToShow(int timeoutMs);
 
 signals:
-    /// A later copy asked this one to show its window.
+    /// A later copy of the same user asked this one to show its window.
     void showRequested();
 
 private:
     void onNewConnection();
 
-    QString socketPath_;
-    QLockFile lock_;
+    QString name_;
     QLocalServer server_;
 };
 

@@ -50,15 +50,33 @@ QColor ToColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
 
-// Letters turn to upper case as they are typed or pasted.
-class UpperCaseValidator : public QValidator {
+// The typed text boxes take no control characters, typed or pasted: a pasted line break would
+// otherwise end the settings file's line early and split the login line and the packet. A change
+// that would bring one in is refused whole. In the callsign box, letters also turn to upper case
+// as they are typed or pasted.
+class TypedTextValidator : public QValidator {
 public:
-    using QValidator::QValidator;
+    enum class Letters { AsTyped, UpperCase };
+    TypedTextValidator(Letters letters, QObject* parent) : QValidator(parent), letters_(letters) {}
     State validate(QString& input, int&) const override {
-        input = Q(platform::UpperCase(S(input)));
+        for (const QChar c : input) {
+            if (c.category() == QChar::Other_Control) {
+                return Invalid;
+            }
+        }
+        if (letters_ == Letters::UpperCase) {
+            input = Q(platform::UpperCase(S(input)));
+        }
         return Acceptable;
     }
+
+private:
+    Letters letters_;
 };
+
+void RefuseControls(QLineEdit* box) {
+    box->setValidator(new TypedTextValidator(TypedTextValidator::Letters::AsTyped, box));
+}
 
 void SetBase(QWidget* w, QColor base) {
     QPalette p = w->palette();
@@ -147,6 +165,7 @@ void TForm1::buildConfiguration() {
     label(g, QStringLiteral("wxreport.txt location:"), 10, 20, 130);
     FileLocationDisplay = make<QLineEdit>(g, "FileLocationDisplay");
     FileLocationDisplay->setGeometry(140, 17, 300, kEditHeight);
+    RefuseControls(FileLocationDisplay);
     BrowseButton = make<QPushButton>(g, "BrowseButton");
     BrowseButton->setText(QStringLiteral("Browse"));
     BrowseButton->setGeometry(448, 16, 80, kButtonHeight);
@@ -167,13 +186,15 @@ void TForm1::buildConfiguration() {
     const int callX = 10 + fm.horizontalAdvance(sendEvery) + 18;
     label(g, QStringLiteral("Callsign:"), callX, 46, 60);
     Callsign = make<QLineEdit>(g, "Callsign");
-    Callsign->setValidator(new UpperCaseValidator(Callsign));
+    Callsign->setValidator(
+        new TypedTextValidator(TypedTextValidator::Letters::UpperCase, Callsign));
     Callsign->setGeometry(callX + fm.horizontalAdvance(QStringLiteral("Callsign:")) + 6, 43, 95,
                           kEditHeight);
     const int validationLabelX = Callsign->geometry().right() + 14;
     label(g, QStringLiteral("Validation:"), validationLabelX, 46, 70);
     Validation = make<QLineEdit>(g, "Validation");
     Validation->setEchoMode(QLineEdit::Password);
+    RefuseControls(Validation);
     const int validationX =
         validationLabelX + fm.horizontalAdvance(QStringLiteral("Validation:")) + 6;
     Validation->setGeometry(validationX, 43, 528 - validationX, kEditHeight);
@@ -305,6 +326,7 @@ void TForm1::buildAprs() {
     ServerPortEdit->setGeometry(258 + fm.horizontalAdvance(QStringLiteral("Port :")) + 4, 16, 50,
                                 kEditHeight);
     for (QLineEdit* e : {serverNameEdit, ServerPortEdit}) {
+        RefuseControls(e);
         SetTextColor(e, ToColor(kServerTextRed));
         SetBase(e, ToColor(kInputYellow));
     }

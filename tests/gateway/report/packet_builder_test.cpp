@@ -214,6 +214,14 @@ TEST(PacketBuilder, ReportLineEdgeCases) {
     }
 }
 
+TEST(PacketBuilder, ACallsignHoldingALineBreakStaysOneLine) {
+    FakeMainView view = ExampleStation();
+    view.callsignText = "N0\r\nCALL\n";
+    const std::string packet = BuildPacket(kLine1, kLine2, view);
+    EXPECT_EQ(packet.rfind("N0CALL>APRS,TCPXX*:@140935z", 0), 0u) << packet;
+    EXPECT_EQ(packet.find_first_of(std::string("\r\n\0", 3)), packet.size() - 2) << packet;
+}
+
 TEST(StationTypes, TwelveModelsInTheirSlots) {
     const auto& table = zephrix::StationTypeTable();
     const std::pair<int, const char*> models[] = {

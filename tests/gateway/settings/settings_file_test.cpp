@@ -122,6 +122,17 @@ TEST_F(SettingsFileTest, FilesWithAndWithoutStationAndTheirEdges) {
              e.serverNameText = "host";
              e.serverPortText = "14580";
          }},
+        // An older file may hold control characters a box never takes; a CR would end the line.
+        {"control characters inside the typed texts",
+         "/wx/\treport.txt,51,30,12.5,7,45,45.25,0,1,CW\x01"
+         "1234," +
+             v +
+             ",15,ho\nst,145\x7f"
+             "80,Y,N,Y",
+         [](FakeMainView& e) {
+             e.serverNameText = "host";
+             e.serverPortText = "14580";
+         }},
         {"only 999 characters are kept after a field", Line(v, "," + longHost + ",14580,Y,N,Y"),
          [](FakeMainView& e) {
              e.autoServerChecked = false;

@@ -1,5 +1,6 @@
 // The write probe, loading from the settings key, and saving into it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -7,6 +8,7 @@
 #include "gateway/core/addresses.h"
 #include "settings_fixture.h"
 #include "store_database.h"
+#include "tests/support/child_process.h"
 
 namespace settingstest {
 namespace {
@@ -77,6 +79,68 @@ TEST_F(SettingsKeyTest, FirstRunCreatesTheKeyWithTheProbeOnly) {
     EXPECT_EQ(key().readString(names::kTestWrite), "test");
     EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
     EXPECT_EQ(restarts_, 0);
+}
+
+TEST_F(SettingsKeyTest, TheProbeFindsTheStoreWritableOnlyWhenAChangeCanBeCommitted) {
+    // Each layout as an administrator leaves it, then probed by an ordinary user (root would
+    // write everything).
+    const std::string folder = paths_.configFolder + "/zephrix";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool writable;
+    } cases[] = {
+        {"store and folder writable",
+         [&] {
+             ASSERT_EQ(::chmod(paths_.storeFile().c_str(), 0666), 0);
+             ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+         },
+         true},
+        // The probe value itself can be rewritten unchanged without a journal; a real change
+        // needs one, and the folder refuses it.
+        {"writable store in a folder that is not",
+         [&] {
+             ASSERT_EQ(::chmod(paths_.storeFile().c_str(), 0666), 0);
+             ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+         },
+         false},
+        {"read-only store", [&] { ASSERT_EQ(::chmod(paths_.storeFile().c_str(), 0644), 0); },
+         false},
+        {"no store yet, in a read-only folder",
+         [&] {
+             std::filesystem::remove(paths_.storeFile());
+             ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+         },
+         false},
+        {"damaged database",
+         [&] {
+             testsupport::WriteWholeFile(paths_.storeFile(), std::string(8192, 'x'));
+             ASSERT_EQ(::chmod(paths_.storeFile().c_str(), 0666), 0);
+             ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        seedKey();  // TestWrite holds "test", as every earlier probe left it
+        c.arrange();
+        const std::string before = testsupport::ReadWholeFile(paths_.storeFile());
+        const auto result = testsupport::RunUnprivileged([&] {
+            FakeMainView view = freshView();
+            storeFor(view)->probe();
+            return std::string(state_.registryWritable ? "writable" : "not writable") +
+                   (view.saveEnabled ? ", save on" : ", save off");
+        });
+        ASSERT_EQ(result.code, 0) << result.output;
+        EXPECT_EQ(result.output, c.writable ? "writable, save on" : "not writable, save off");
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        if (c.writable) {
+            EXPECT_EQ(key().readString(names::kTestWrite), "test");
+        } else {
+            EXPECT_EQ(testsupport::ReadWholeFile(paths_.storeFile()), before);
+        }
+    }
 }
 
 TEST_F(SettingsKeyTest, SaveThenLoadRestoresEveryField) {
@@ -412,10 +476,11 @@ TEST_F(SettingsKeyTest, SaveCreatesAndRemovesTheAutostartEntry) {
     EXPECT_EQ(restarts_, 3);
 }
 
-TEST_F(SettingsKeyTest, ACommaTheFileCannotHoldIsRefusedBeforeAnythingIsWritten) {
+TEST_F(SettingsKeyTest, ACommaOrAControlCharacterIsRefusedBeforeAnythingIsWritten) {
+    const std::string control = " cannot contain a line break or other control character";
     struct Case {
         std::function<void(FakeMainView&)> type;
-        const char* message;
+        std::string message;
     } cases[] = {
         {[](FakeMainView& v) { v.fileLocationText = "C:\\vws,data\\wxreport.txt"; },
          "The report file location cannot contain a comma"},
@@ -425,6 +490,20 @@ TEST_F(SettingsKeyTest, ACommaTheFileCannotHoldIsRefusedBeforeAnythingIsWritten)
          "The server name cannot contain a comma"},
         {[](FakeMainView& v) { v.serverPortText = "14580,"; },
          "The server port cannot contain a comma"},
+        // A line break would end the file's line early and split the login line and the packet.
+        {[](FakeMainView& v) { v.fileLocationText = "/home/wx/report\n.txt"; },
+         "The report file location" + control},
+        {[](FakeMainView& v) { v.callsignText = "CW1\r\nXY"; }, "The callsign" + control},
+        {[](FakeMainView& v) { v.callsignText = "CW1234\t"; }, "The callsign" + control},
+        {[](FakeMainView& v) {
+             v.validationText = std::string(
+                 "123\0"
+                 "45",
+                 6);
+         },
+         "The validation" + control},
+        {[](FakeMainView& v) { v.serverNameText = "host\x7f"; }, "The server name" + control},
+        {[](FakeMainView& v) { v.serverPortText = "\r14580"; }, "The server port" + control},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -446,6 +525,24 @@ TEST_F(SettingsKeyTest, ACommaTheFileCannotHoldIsRefusedBeforeAnythingIsWritten)
     FakeMainView loaded = freshView();
     EXPECT_EQ(startUp(loaded), "");
     EXPECT_EQ(loaded.validationText, "12,345");
+}
+
+TEST_F(SettingsKeyTest, StoredValuesHoldingControlCharactersLoadWithoutThem) {
+    // Values a store took before typed text was checked: each loads as the box would take it.
+    seedKey([&](TypedStore& k) {
+        k.writeString(names::kFileLocation, "/wx/\rreport.txt");
+        k.writeString(names::kCallSign, "CW1\r\n234");
+        k.writeString(names::kValidation, protect(std::string("Pc73\0"
+                                                              "519\n",
+                                                              9)));
+        k.writeString(names::kServerName, "host\t.example");
+        k.writeString(names::kServerPort, "14580\r\n");
+    });
+    FakeMainView view = freshView();
+    EXPECT_EQ(startUp(view), "");
+    FakeMainView expected = seededView();
+    expected.callsignText = "CW1234";
+    EXPECT_EQ(Fields(view), Fields(expected));
 }
 
 TEST_F(SettingsKeyTest, FileFormatOfASaveWithoutStation) {

@@ -2,8 +2,15 @@
 // APRS-IS sink that greets with a banner line. Times are only compared as lower bounds on the
 // gaps, never as upper bounds a slow machine could break.
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +120,86 @@ TEST_F(QtUploadSessionTest, DeliversLoginLineThenPacketThenCloses) {
     EXPECT_FALSE(state.uploadBusy);
     loop.wait(100ms);
     EXPECT_EQ(sink.connections().size(), 1u);
+}
+
+// A server that reads two lines, the login line and the packet, and then closes the connection.
+// It stands in front of the sink on the same loop and hands every byte on to it, so the sink
+// records what the server received.
+class ClosingAfterTwoLines {
+public:
+    explicit ClosingAfterTwoLines(std::uint16_t sinkPort) : sinkPort_(sinkPort) {
+        if (!server_.listen(QHostAddress::LocalHost, 0)) {
+            throw std::runtime_error("cannot listen");
+        }
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
+    }
+    std::string portText() const { return std::to_string(server_.serverPort()); }
+    /// Runs each time the server has closed a connection.
+    std::function<void()> onClosed;
+
+private:
+    void accept() {
+        while (QTcpSocket* client = server_.nextPendingConnection()) {
+            // Both ends live as long as the server: nothing is deleted inside a nested wait.
+            auto* upstream = new QTcpSocket(&server_);
+            upstream->connectToHost(QHostAddress::LocalHost, sinkPort_);
+            upstream->waitForConnected(10000);
+            QObject::connect(client, &QTcpSocket::disconnected, upstream,
+                             [upstream] { upstream->disconnectFromHost(); });
+            auto lines = std::make_shared<int>(0);
+            QObject::connect(
+                client, &QTcpSocket::readyRead, client, [this, client, upstream, lines] {
+                    const QByteArray bytes = client->readAll();
+                    upstream->write(bytes);
+                    *lines += static_cast<int>(bytes.count('\n'));
+                    if (*lines >= 2 && client->state() == QAbstractSocket::ConnectedState) {
+                        upstream->disconnectFromHost();
+                        client->disconnectFromHost();
+                        if (onClosed) {
+                            onClosed();
+                        }
+                    }
+                });
+        }
+    }
+
+    std::uint16_t sinkPort_;
+    QTcpServer server_;
+};
+
+// The server reads the login line and the packet and closes during the last one-second wait; a
+// click in that second starts a new run on the unchanged report. Exactly one packet arrives.
+TEST_F(QtUploadSessionTest, APacketHandedOverIsNotSentAgainByARunStartedDuringTheLastWait) {
+    AprsSink sink;
+    ClosingAfterTwoLines server(sink.port());
+    view.serverPortText = server.portText();
+    bool clicked = false;
+    bool recordedAtClick = true;
+    std::function<void()> click = [&] {
+        if (state.uploadBusy) {  // the close has not been seen yet
+            QTimer::singleShot(20, click);
+            return;
+        }
+        clicked = true;
+        recordedAtClick = !store.stored.empty();
+        controller.updateNow();
+    };
+    server.onClosed = [&] {
+        if (!clicked) {
+            QTimer::singleShot(100, click);
+        }
+    };
+    controller.updateNow();
+    ASSERT_TRUE(waitUntil([&] { return clicked && !state.uploadBusy && !state.deliveryPending; }));
+    ASSERT_TRUE(sink.waitForClosed(2, kPatience));
+    EXPECT_FALSE(recordedAtClick) << "the click came inside the last wait";
+
+    const auto connections = sink.connections();
+    ASSERT_EQ(connections.size(), 2u);
+    const std::string login = "user N0CALL pass -1 vers Zephrix 1.9.8.0\r\n";
+    EXPECT_EQ(connections[0].data(), login + state.currentPacket);
+    EXPECT_EQ(connections[1].data(), login) << "the new run sends no packet";
+    EXPECT_EQ(store.stored, state.currentPacket);
 }
 
 TEST_F(QtUploadSessionTest, RefusedServerClosesTheSessionAndLeavesTheTimeOutRunning) {

@@ -131,7 +131,7 @@ TEST_F(UploadSessionTest, ARunStartedInsideTheWaitOfAClosedSessionKeepsItsOwnCou
 
 TEST_F(UploadSessionTest, LoginLine) {
     struct Case {
-        const char* callsign;
+        std::string callsign;
         const char* validation;
         const char* version;
         const char* line;
@@ -141,6 +141,13 @@ TEST_F(UploadSessionTest, LoginLine) {
         {"  N0CALL\t", " 12345  ", "1.9.8.0", "user N0CALL pass 12345 vers Zephrix 1.9.8.0\r\n"},
         {"N0 CALL", "12 345", "1.9.8.0", "user N0 CALL pass 12 345 vers Zephrix 1.9.8.0\r\n"},
         {"N0CALL", "-1", "", "user N0CALL pass -1 vers Zephrix \r\n"},
+        // Line breaks and NULs inside a value never reach the server: one line, one line end.
+        {"CW1\r\nXY", "-1", "1.9.8.0", "user CW1XY pass -1 vers Zephrix 1.9.8.0\r\n"},
+        {"CW1", "12\n34\r", "1.9\r\n", "user CW1 pass 1234 vers Zephrix 1.9\r\n"},
+        {std::string("CW\0"
+                     "1",
+                     4),
+         "-1", "1.9.8.0", "user CW1 pass -1 vers Zephrix 1.9.8.0\r\n"},
     };
     for (const Case& c : cases) {
         view.callsignText = c.callsign;
@@ -498,6 +505,64 @@ TEST_F(UploadSessionTest, ServerClosingDuringTheThirdWait) {
     EXPECT_EQ(socket.closeCalls(), 1);
     EXPECT_EQ(hintsEqualTo("Waiting"), 1) << "one session-closed event";
     EXPECT_EQ(store.stored, state.currentPacket);
+    EXPECT_FALSE(state.deliveryPending);
+}
+
+// The server reads the login line and the packet and closes during the last wait, and a click
+// in that second starts a new run on the unchanged report. The old connection's packet was
+// handed over: it is recorded when its wait ends, and the new run, which found nothing recorded
+// yet when it began, must not send the same packet again.
+TEST_F(UploadSessionTest, APacketHandedOverIsNotSentAgainByARunStartedDuringTheLastWait) {
+    Peer p;
+    p.closeAfterTexts = 2;
+    script(kCwopMain, p);
+    controller.updateNow();
+    at(2500ms, [&] {
+        ASSERT_FALSE(state.uploadBusy) << "closed during the wait";
+        controller.updateNow();
+    });
+    loop.runUntil(20000ms);
+
+    ASSERT_EQ(socket.connections().size(), 2u);
+    const std::string packet = socket.connections()[0].texts.at(1).second;
+    const auto texts = socket.allTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), packet), 1) << "exactly one packet sent";
+    EXPECT_EQ(store.stored, packet);
+    EXPECT_EQ(socket.connections()[1].closedBy, "close");
+    EXPECT_FALSE(state.uploadBusy);
+    EXPECT_FALSE(state.deliveryPending);
+    EXPECT_FALSE(timer1Enabled());
+
+    // Later runs on the same report send nothing.
+    controller.updateNow();
+    loop.runUntil(30000ms);
+    EXPECT_EQ(socket.connections().size(), 2u);
+}
+
+// As above, but the new run carries a newer packet: the old connection records its own packet
+// only, and the new packet is sent and recorded by its own connection.
+TEST_F(UploadSessionTest, AnOlderConnectionRecordsItsOwnPacketNotTheNewerRuns) {
+    Peer p;
+    p.closeAfterTexts = 2;
+    script(kCwopMain, p);
+    controller.updateNow();
+    const std::string first = state.currentPacket;
+    std::string second;
+    at(2500ms, [&] {
+        script(kCwopMain, Peer{});
+        writeReport(45);
+        controller.updateNow();
+        second = state.currentPacket;
+    });
+    std::string recordedMeanwhile;
+    at(4000ms, [&] { recordedMeanwhile = store.stored; });
+    loop.runUntil(20000ms);
+
+    ASSERT_NE(first, second);
+    EXPECT_EQ(recordedMeanwhile, first);
+    EXPECT_EQ(socket.allTexts(), (std::vector<std::string>{kLogin, first, kLogin, second}));
+    EXPECT_EQ(store.stored, second);
+    EXPECT_FALSE(state.uploadBusy);
     EXPECT_FALSE(state.deliveryPending);
 }
 

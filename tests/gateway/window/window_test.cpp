@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -229,6 +230,29 @@ TEST_F(Window, CallsignTurnsToUpperCaseAsTyped) {
     EXPECT_EQ(form->callsign(), "G4ABC-1");
     form->setCallsign("n0call");
     EXPECT_EQ(form->callsign(), "N0CALL");
+}
+
+TEST_F(Window, TextBoxesRefuseControlCharactersTypedOrPasted) {
+    form->setAutoServer(false);  // the server boxes take input only then
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const char* name :
+         {"FileLocationDisplay", "Callsign", "Validation", "serverNameEdit", "ServerPortEdit"}) {
+        SCOPED_TRACE(name);
+        auto* box = control<QLineEdit>(name);
+        box->clear();
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("CW1"));
+        // A pasted line break is refused whole; the box keeps what it held.
+        for (const QString& pasted : {QStringLiteral("\r\nXY"), QStringLiteral("X\tY"),
+                                      QStringLiteral("X\u0000Y"), QStringLiteral("\u007f")}) {
+            clipboard->setText(pasted);
+            box->paste();
+            EXPECT_EQ(box->text(), QStringLiteral("CW1"));
+        }
+        clipboard->setText(QStringLiteral("XY"));
+        box->paste();
+        EXPECT_EQ(box->text(), QStringLiteral("CW1XY"));
+    }
 }
 
 TEST_F(Window, StationBoxKeepsItsItemsSortedAndTypedTextSelectsNothing) {

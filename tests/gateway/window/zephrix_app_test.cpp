@@ -2,6 +2,7 @@
 // of the three timers, the socket and the settings store, from the first slot minute to a
 // delivery and a duplicate that is not sent again.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +15,11 @@
 #include "gateway/settings/typed_store.h"
 #include "gateway/window/zephrix_app.h"
 #include "tests/gateway/window/window_test_support.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fake_main_view.h"
 #include "tests/support/scripted_upload_socket.h"
 #include "tests/support/simulated_event_loop.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -132,6 +135,47 @@ TEST_F(ZephrixAppOnPlainFields, AnErrorInTheLoadEndsTheStartUpThere) {
     EXPECT_TRUE(view.trayHints.empty());
     loop.runFor(Millis(3600000));
     EXPECT_TRUE(socket.connections().empty());
+}
+
+TEST_F(ZephrixAppOnPlainFields, AStoreThatTakesNoChangeIsReadOnlyAndAPacketGoesOutOnce) {
+    // The administrator's store: the database may be written by everyone, its folder only by
+    // the administrator, so no journal can be made there. The report lies in a folder the user
+    // may write, for its copy.
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                        QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const std::string wx = dir.filePath(QStringLiteral("wx")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(wx)));
+    ASSERT_EQ(::chmod(wx.c_str(), 0777), 0);
+    const std::string report = wx + "/wxreport.txt";
+    testsupport::WriteWholeFile(report,
+                                "Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n");
+    saveSettings("N0CALL");
+    zephrix::TypedStore key(paths.storeFile(), names::kSettingsKey);
+    key.writeString(names::kFileLocation, report);
+    key.writeString(names::kTestWrite, "test");  // as the administrator's own start left it
+    ASSERT_EQ(::chmod(paths.storeFile().c_str(), 0666), 0);
+    testsupport::WriteWholeFile(paths.fallbackFile(),
+                                report + ",0,0,0,0,0,0,0,0,N0CALL,-1,10,127.0.0.1,14580,N,N,N");
+
+    const auto result = testsupport::RunUnprivileged([&] {
+        zephrix::ZephrixApp app(view, window, errors, loop, clock, socket, paths);
+        window.record = [](const std::string&) {};
+        if (!app.formCreate()) {
+            return std::string("start-up failed");
+        }
+        // Two runs on the same report: the packet delivered by the first is not sent again.
+        for (int run = 0; run < 2; ++run) {
+            app.abcButton1Click();
+            loop.runFor(Millis(15000));
+        }
+        return std::string(view.saveEnabled ? "save on" : "save off") + "|" +
+               std::to_string(socket.connections().size()) + " connection(s)|" +
+               std::to_string(errors.messages.size()) + " message(s)|" +
+               (app.state().uploadBusy ? "busy" : "idle");
+    });
+    ASSERT_EQ(result.code, 0) << result.output;
+    EXPECT_EQ(result.output, "save off|1 connection(s)|0 message(s)|idle");
 }
 
 }  // namespace

@@ -264,6 +264,26 @@ TEST_F(ZephrixEndToEnd, LivesInTheTrayRunsOnceAndDeliversToTheServer) {
         << "the second copy did not bring the first forward";
     EXPECT_TRUE(zephrix->running());
 
+    // A copy started by another user of the machine cannot reach this user's window: it says
+    // so and ends before anything of it runs, and the first copy goes on.
+    if (geteuid() == 0 && e2e::OnPath("setpriv")) {
+        for (const fs::path& folder : {root, root / "program"}) {
+            chmod(folder.c_str(), 0755);
+        }
+        e2e::Environment otherEnv = zephrixEnvironment();
+        otherEnv["QT_QPA_PLATFORM"] = "offscreen";  // the X server is not this user's
+        otherEnv.erase("XDG_RUNTIME_DIR");
+        const auto other = e2e::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     "sh", "-c", "exec \"$0\" 2>&1", program[0]},
+                                    otherEnv, kPatience);
+        EXPECT_EQ(other.exitCode, 1) << other.output;
+        EXPECT_NE(other.output.find("already running for another user"), std::string::npos)
+            << other.output;
+        EXPECT_TRUE(zephrix->running());
+    } else {
+        std::cout << "No copy of another user: that needs root and setpriv.\n";
+    }
+
     // "Update Now" delivers the login line and the packet to the server.
     click(window, 485, 212);
     ASSERT_TRUE(sink.waitForClosed(1, kPatience)) << "no delivery to the sink";
