@@ -75,7 +75,7 @@ TEST_F(SettingsKeyTest, FirstRunCreatesTheKeyWithTheProbeOnly) {
     EXPECT_EQ(db.keys(), std::vector<std::string>{names::kSettingsKey});
     EXPECT_EQ(db.names(names::kSettingsKey), std::vector<std::string>{names::kTestWrite});
     EXPECT_EQ(key().readString(names::kTestWrite), "test");
-    EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_FALSE(autostartOn());
     EXPECT_EQ(restarts_, 0);
 }
 
@@ -101,7 +101,7 @@ TEST_F(SettingsKeyTest, SaveThenLoadRestoresEveryField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         restarts_ = 0;
         FakeMainView saved = filledView();
         c.change(saved);
@@ -110,7 +110,7 @@ TEST_F(SettingsKeyTest, SaveThenLoadRestoresEveryField) {
         EXPECT_EQ(fileAtRestart_, fallback());  // the schedule restarts after the file is complete
         EXPECT_EQ(saved.dataPageCaption,
                   std::string(zephrix::addresses::kDataPagePrefix) + "CW1234");
-        EXPECT_EQ(std::filesystem::exists(paths_.autostartFile()), saved.autoStartChecked);
+        EXPECT_EQ(autostartOn(), saved.autoStartChecked);
 
         FakeMainView loaded = freshView();
         EXPECT_EQ(startUp(loaded), "");
@@ -156,7 +156,7 @@ TEST_F(SettingsKeyTest, OlderLayoutWithWholeSecondsAndHundredths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         seedKey([&](TypedStore& k) {
             k.writeInteger(names::kLatSec, 12);
             k.writeInteger(names::kLonSec, 45);
@@ -203,7 +203,7 @@ TEST_F(SettingsKeyTest, MissingOptionalValuesAndCaughtErrorsLoadDefaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         seedKey(c.tweak);
         FakeMainView view = freshView();
         EXPECT_EQ(startUp(view), "");
@@ -240,7 +240,7 @@ TEST_F(SettingsKeyTest, LoadedValuesAreClampedAndStationsMatchedExactly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         seedKey(c.tweak);
         FakeMainView view = freshView();
         EXPECT_EQ(startUp(view), "");
@@ -345,7 +345,7 @@ TEST_F(SettingsKeyTest, ErrorsThatEndTheLoadKeepWhatWasLoadedBefore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         seedKey(c.tweak);
         FakeMainView view = freshView();
         EXPECT_EQ(startUp(view), c.message);
@@ -398,7 +398,7 @@ TEST_F(SettingsKeyTest, SaveCreatesAndRemovesTheAutostartEntry) {
     FakeMainView view = filledView();
     view.autoStartChecked = false;
     EXPECT_EQ(save(view), "");  // nothing to remove: no error
-    EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_FALSE(autostartOn());
 
     view.autoStartChecked = true;
     EXPECT_EQ(save(view), "");
@@ -406,9 +406,12 @@ TEST_F(SettingsKeyTest, SaveCreatesAndRemovesTheAutostartEntry) {
                   .find("\nExec=" + zephrix::AutostartEntry::ExecValue(paths_.programPath) + "\n"),
               std::string::npos);
 
+    // Switched off, not deleted: the system's entry stays for the group to switch on again.
     view.autoStartChecked = false;
     EXPECT_EQ(save(view), "");
-    EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_FALSE(autostartOn());
+    EXPECT_EQ(testsupport::ReadWholeFile(paths_.autostartFile()),
+              zephrix::AutostartEntry::Text(paths_.programPath, false));
     EXPECT_EQ(restarts_, 3);
 }
 
@@ -435,7 +438,7 @@ TEST_F(SettingsKeyTest, ACommaTheFileCannotHoldIsRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(StoreDatabase(paths_.storeFile()).names(names::kSettingsKey),
                   std::vector<std::string>{names::kTestWrite});
         EXPECT_FALSE(std::filesystem::exists(paths_.fallbackFile()));
-        EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
+        EXPECT_FALSE(autostartOn());
         EXPECT_EQ(view.dataPageCaption, "");
         EXPECT_EQ(restarts_, 0);
     }

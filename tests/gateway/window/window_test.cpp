@@ -2,6 +2,7 @@
 // callsign and station boxes, the links and the Browse dialog.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -276,7 +277,10 @@ TEST_F(Window, LinksOpenTheirPages) {
     ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls[0].toString().toStdString(), zephrix::addresses::kSignUpPage);
     EXPECT_EQ(catcher.urls[1].scheme(), QStringLiteral("file"));
+    // From the build tree: the checkout's own README, which is there.
     EXPECT_TRUE(catcher.urls[1].path().endsWith(QStringLiteral("/README.md")));
+    EXPECT_TRUE(QFileInfo::exists(catcher.urls[1].toLocalFile()))
+        << catcher.urls[1].toString().toStdString();
     catcher.urls.clear();
 
     // The data page carries the trimmed callsign, and nothing in it can leave the "call" value.
