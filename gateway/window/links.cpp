@@ -26,9 +26,9 @@ QUrl PublisherPageUrl() {
     const QString installed =
         QDir::cleanPath(QDir(QString::fromStdString(platform::ProgramFolder()))
                             .filePath(QStringLiteral(GATEWAY_README_FROM_PROGRAM)));
-    return QUrl::fromLocalFile(QFileInfo::exists(installed)
-                                   ? installed
-                                   : QStringLiteral(GATEWAY_CHECKOUT_README));
+    const QString checkout = QStringLiteral(GATEWAY_CHECKOUT_README);
+    return QUrl::fromLocalFile(QFileInfo::exists(installed) || checkout.isEmpty() ? installed
+                                                                                  : checkout);
 }
 
 void OpenInBrowser(const QUrl& url) {
