@@ -7,8 +7,8 @@
 #include "platform/qt_event_loop.h"
 #include "sender/core/defaults.h"
 #include "sender/session/qt_client_socket.h"
-#include "sender/window/app_icon.h"
 #include "sender/settings/settings_file.h"
+#include "sender/window/app_icon.h"
 #include "sender/window/tform1.h"
 
 namespace {

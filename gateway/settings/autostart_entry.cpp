@@ -89,7 +89,8 @@ bool AutostartEntry::exists() const {
         if (!line.empty() && line.front() == '[') {
             inEntryGroup = line == "[Desktop Entry]";
             sawEntryGroup = sawEntryGroup || inEntryGroup;
-        } else if (inEntryGroup && (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")) {
+        } else if (inEntryGroup &&
+                   (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")) {
             return false;
         }
     }
@@ -124,8 +125,8 @@ std::string AutostartEntry::Text(const std::string& programPath, bool enabled) {
            "\n"
            "Terminal=false\n"
            "Hidden=" +
-           (enabled ? "false" : "true") + "\nX-GNOME-Autostart-enabled=" +
-           (enabled ? "true" : "false") + "\n";
+           (enabled ? "false" : "true") +
+           "\nX-GNOME-Autostart-enabled=" + (enabled ? "true" : "false") + "\n";
 }
 
 void AutostartEntry::create() const {

@@ -26,8 +26,7 @@ constexpr uid_t kOtherUser = 47014;
 std::function<std::string()> Become(uid_t uid, bool member) {
     return [=]() -> std::string {
         const gid_t groups[] = {kGroup};
-        if (::setgroups(member ? 1 : 0, groups) != 0 || ::setgid(uid) != 0 ||
-            ::setuid(uid) != 0) {
+        if (::setgroups(member ? 1 : 0, groups) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) {
             return "cannot become " + std::to_string(uid) + ": " + std::strerror(errno);
         }
         ::umask(022);

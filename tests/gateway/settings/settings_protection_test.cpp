@@ -150,9 +150,7 @@ public:
         saved_ = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
         value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
     }
-    ~ScopedEnvironment() {
-        saved_ ? ::setenv(name_, saved_->c_str(), 1) : ::unsetenv(name_);
-    }
+    ~ScopedEnvironment() { saved_ ? ::setenv(name_, saved_->c_str(), 1) : ::unsetenv(name_); }
 
 private:
     const char* name_;
@@ -165,8 +163,12 @@ TEST(SettingsPathsTest, OnlyTheExplicitOverrideMovesThePlacesFixedAtBuildTime) {
         const char* value;
         const char* folder;
     } cases[] = {
-        {nullptr, ""},           {"", ""},          {"relative/state", ""}, {"/", "/"},
-        {"/srv/state", "/srv/state"}, {"/srv/state//", "/srv/state"},
+        {nullptr, ""},
+        {"", ""},
+        {"relative/state", ""},
+        {"/", "/"},
+        {"/srv/state", "/srv/state"},
+        {"/srv/state//", "/srv/state"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SettingsPaths::OverrideFolder(c.value), c.folder)
@@ -175,7 +177,8 @@ TEST(SettingsPathsTest, OnlyTheExplicitOverrideMovesThePlacesFixedAtBuildTime) {
 
     // A desktop that puts the user's own folder first changes nothing, nor does sudo's empty
     // environment.
-    for (const char* xdg : {"/home/ann/.config/kdedefaults:/etc/xdg", static_cast<const char*>(nullptr)}) {
+    for (const char* xdg :
+         {"/home/ann/.config/kdedefaults:/etc/xdg", static_cast<const char*>(nullptr)}) {
         ScopedEnvironment dirs("XDG_CONFIG_DIRS", xdg);
         ScopedEnvironment state("ZEPHRIX_STATE_DIR", nullptr);
         const SettingsPaths paths = SettingsPaths::ForThisProgram();

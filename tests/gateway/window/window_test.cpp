@@ -2,12 +2,12 @@
 // callsign and station boxes, the links and the Browse dialog.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
