@@ -74,6 +74,10 @@ protected:
 
 TEST_F(Window, HasTheDesignedFrameAndControls) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Zephrix"));
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_TRUE(form->windowIcon().pixmap(32).toImage() ==
+                form->tray().icon().icon().pixmap(32).toImage())
+        << "the window shows the program's own icon, as the tray does";
     EXPECT_EQ(form->size(), QSize(551, 343));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
