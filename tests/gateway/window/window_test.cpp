@@ -22,6 +22,7 @@
 #include "gateway/report/station_types.h"
 #include "gateway/window/links.h"
 #include "gateway/window/tform1.h"
+#include "gateway/window/tray_presence.h"
 #include "tests/gateway/window/window_test_support.h"
 
 namespace {
