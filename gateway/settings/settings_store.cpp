@@ -107,9 +107,9 @@ std::string SettingsPaths::OverrideFolder(const char* value) {
 }
 
 SettingsPaths SettingsPaths::ForThisProgram() {
-    const std::string override = OverrideFolder(std::getenv(kStateFolderOverride));
-    if (!override.empty()) {
-        return InFolder(override, platform::ProgramPath());
+    const std::string ownFolder = OverrideFolder(std::getenv(kStateFolderOverride));
+    if (!ownFolder.empty()) {
+        return InFolder(ownFolder, platform::ProgramPath());
     }
     SettingsPaths paths;
     paths.stateFolder = GATEWAY_STATE_DIR;
