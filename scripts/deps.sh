@@ -7,6 +7,7 @@ GATEWAY_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer xdotool x11-utils openbox tinyproxy imagemagick fonts-dejavu-core
   util-linux
+  dpkg-dev debhelper lintian adduser appstream desktop-file-utils
 )
 
 gateway_install_deps() {

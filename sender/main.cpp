@@ -2,16 +2,39 @@
 // the report file changes.
 #include <QApplication>
 
+#include "platform/command_line.h"
 #include "platform/credential_protector.h"
 #include "platform/qt_event_loop.h"
 #include "sender/core/defaults.h"
 #include "sender/session/qt_client_socket.h"
 #include "sender/settings/settings_file.h"
+#include "sender/window/app_icon.h"
 #include "sender/window/tform1.h"
 
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: tolvane [--help | --version]\n"
+    "\n"
+    "Sends an APRS weather packet built from a weather report file to an APRS-IS server, directly\n"
+    "or through an HTTP proxy: on demand, every N minutes, or whenever the file changes. Its\n"
+    "settings are config.txt in the current folder. See tolvane(1).\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n";
+constexpr char kVersion[] = "Tolvane " GATEWAY_VERSION_TEXT "\n";
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    // Answered before anything starts; every other argument is left to the program.
+    if (const auto status = platform::AnswerInfoOption(argc, argv, kHelp, kVersion)) {
+        return *status;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(tolvane::kAppTitle));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zephrix.Tolvane"));
+    QApplication::setWindowIcon(tolvane::AppIcon());
 
     platform::QtEventLoop loop;
     platform::SystemClock clock;

@@ -47,10 +47,8 @@ FakeMainView FilledView() {
 /// A settings store on a temporary folder, saved once.
 struct Bench {
     Bench() {
-        paths.configFolder = tmp / "config";
-        paths.programFolder = tmp / "program/";
-        paths.programPath = paths.programFolder + "zephrix";
-        std::filesystem::create_directories(paths.programFolder);
+        paths = SettingsPaths::InFolder(tmp / "state", tmp / "program/zephrix");
+        std::filesystem::create_directories(paths.stateFolder);
         FakeMainView view = FilledView();
         SettingsStore store(state, view, paths, [] {});
         store.probe();
@@ -178,7 +176,7 @@ void SaveIntoANewStore(benchmark::State& st) {
     FakeMainView view = FilledView();
     for (auto _ : st) {
         st.PauseTiming();
-        std::filesystem::remove_all(bench.paths.configFolder);
+        std::filesystem::remove_all(bench.paths.stateFolder);
         st.ResumeTiming();
         SettingsStore store(bench.state, view, bench.paths, [] {});
         store.probe();

@@ -157,11 +157,11 @@ double Median(std::vector<double> v) {
 std::vector<std::string> FreshEnvironment(const fs::path& root, const std::string& display,
                                           int run) {
     const fs::path dir = root / ("run" + std::to_string(run));
-    fs::create_directories(dir / "xdg");
+    fs::create_directories(dir / "state");
     fs::create_directories(dir / "runtime");
     chmod((dir / "runtime").c_str(), 0700);
     return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
-            "XDG_CONFIG_DIRS=" + (dir / "xdg").string(),
+            "ZEPHRIX_STATE_DIR=" + (dir / "state").string(),
             "XDG_RUNTIME_DIR=" + (dir / "runtime").string(), "HOME=" + dir.string()};
 }
 
@@ -232,9 +232,13 @@ int main(int argc, char* argv[]) {
         fs::create_directories(folder);
         fs::copy_file(programs[0].path, folder / "zephrix");
         std::ofstream(folder / "aprsconfig.txt") << ",0,0,0,0,0,0,0,0,,-1,10,,,Y,Y,N";
-        std::ofstream(folder / "blocker") << "";
+        fs::create_directories(folder / "registry.db");  // a store nobody can write
         auto env = FreshEnvironment(root, display, run++);
-        env.push_back("XDG_CONFIG_DIRS=" + (folder / "blocker" / "xdg").string());  // read-only
+        for (auto& entry : env) {
+            if (entry.rfind("ZEPHRIX_STATE_DIR=", 0) == 0) {
+                entry = "ZEPHRIX_STATE_DIR=" + folder.string();
+            }
+        }
         pids[2] = Spawn({(folder / "zephrix").string()}, env);
     }
     std::this_thread::sleep_for(std::chrono::seconds(5));  // settle after start-up

@@ -6,37 +6,19 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/text.h"
 
 namespace zephrix {
+namespace {
 
-AutostartEntry::AutostartEntry(std::string entryPath, std::string programPath)
-    : entryPath_(std::move(entryPath)), programPath_(std::move(programPath)) {}
-
-bool AutostartEntry::exists() const {
-    return platform::FileExists(entryPath_);
-}
-
-std::string AutostartEntry::ExecValue(const std::string& programPath) {
-    // The path is always one quoted argument: inside the quotes the characters ", `, $ and \ are
-    // escaped with a backslash. A "%" would start a field code, so it is doubled.
-    std::string quoted = "\"";
-    for (const char c : programPath) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') {
-            quoted += '\\';
-        }
-        if (c == '%') {
-            quoted += '%';
-        }
-        quoted += c;
-    }
-    quoted += '"';
-    // Then the escapes of every string value of a desktop file, undone first by a reader.
+/// The escapes every string value of a desktop file takes, undone first by a reader.
+std::string EscapeValue(const std::string& text) {
     std::string value;
-    for (const char c : quoted) {
+    for (const char c : text) {
         switch (c) {
             case '\\':
                 value += "\\\\";
@@ -57,6 +39,96 @@ std::string AutostartEntry::ExecValue(const std::string& programPath) {
     return value;
 }
 
+/// Writes `text` into the file at `path`, in place. The system's autostart folder belongs to
+/// root: a member of the group may rewrite the group's entry there, but not create a file beside
+/// it to rename into place. A new file is readable by every user's session.
+void WriteInPlace(const std::string& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::fchmod(fd, 0644);  // whatever the umask
+    } else if (errno == EEXIST) {
+        fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        throw platform::FileErrorFromErrno(errno);
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw platform::FileErrorFromErrno(err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        throw platform::FileErrorFromErrno(errno);
+    }
+}
+
+}  // namespace
+
+AutostartEntry::AutostartEntry(std::string entryPath, std::string programPath)
+    : entryPath_(std::move(entryPath)), programPath_(std::move(programPath)) {}
+
+bool AutostartEntry::exists() const {
+    std::ifstream in(entryPath_, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    // Both switches of the autostart rules count: Hidden, and the one GNOME sessions add.
+    bool inEntryGroup = false;
+    bool sawEntryGroup = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = platform::Trim(line);
+        if (!line.empty() && line.front() == '[') {
+            inEntryGroup = line == "[Desktop Entry]";
+            sawEntryGroup = sawEntryGroup || inEntryGroup;
+        } else if (inEntryGroup &&
+                   (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")) {
+            return false;
+        }
+    }
+    return sawEntryGroup;
+}
+
+std::string AutostartEntry::ExecValue(const std::string& programPath) {
+    // The path is always one quoted argument: inside the quotes the characters ", `, $ and \ are
+    // escaped with a backslash. A "%" would start a field code, so it is doubled.
+    std::string quoted = "\"";
+    for (const char c : programPath) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            quoted += '\\';
+        }
+        if (c == '%') {
+            quoted += '%';
+        }
+        quoted += c;
+    }
+    quoted += '"';
+    return EscapeValue(quoted);
+}
+
+std::string AutostartEntry::Text(const std::string& programPath, bool enabled) {
+    return std::string(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Zephrix\n"
+               "Comment=Uploads the weather station's reports to APRS-IS\n"
+               "TryExec=") +
+           EscapeValue(programPath) + "\nExec=" + ExecValue(programPath) +
+           "\n"
+           "Terminal=false\n"
+           "Hidden=" +
+           (enabled ? "false" : "true") +
+           "\nX-GNOME-Autostart-enabled=" + (enabled ? "true" : "false") + "\n";
+}
+
 void AutostartEntry::create() const {
     const auto folder = std::filesystem::path(entryPath_).parent_path();
     std::error_code error;
@@ -64,38 +136,18 @@ void AutostartEntry::create() const {
     if (error) {
         throw platform::FileErrorFromErrno(error.value());
     }
-    const std::string text =
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Name=Zephrix\n"
-        "Comment=Uploads the weather station's reports to APRS-IS\n"
-        "Exec=" +
-        ExecValue(programPath_) +
-        "\n"
-        "Terminal=false\n";
-    // Written beside the entry and renamed into place, so that a session starting meanwhile never
-    // reads half an entry.
-    const std::string temp = entryPath_ + ".new";
-    try {
-        platform::TextWriter writer(temp);
-        writer.write(text);
-        writer.close();
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-    ::chmod(temp.c_str(), 0644);
-    if (::rename(temp.c_str(), entryPath_.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        throw platform::FileErrorFromErrno(err);
-    }
+    write(true);
 }
 
 void AutostartEntry::remove() const {
-    if (::unlink(entryPath_.c_str()) != 0 && errno != ENOENT) {
-        throw platform::FileErrorFromErrno(errno);
+    if (::access(entryPath_.c_str(), F_OK) != 0) {
+        return;
     }
+    write(false);
+}
+
+void AutostartEntry::write(bool enabled) const {
+    WriteInPlace(entryPath_, Text(programPath_, enabled));
 }
 
 }  // namespace zephrix

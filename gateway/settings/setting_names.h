@@ -36,14 +36,13 @@ inline constexpr char kTestWriteText[] = "test";
 /// The last packet line delivered.
 inline constexpr char kAprsPacket[] = "APRSpacket";
 
-/// Below the machine-wide configuration folder.
-inline constexpr char kStoreFolder[] = "zephrix";
+/// In the machine-wide state folder.
 inline constexpr char kStoreFile[] = "registry.db";
 inline constexpr char kValidationKeyFile[] = "validation.key";
+inline constexpr char kFallbackFile[] = "aprsconfig.txt";
+
+/// The autostart entry; below a state folder of its own, in the folder of that name.
 inline constexpr char kAutostartFolder[] = "autostart";
 inline constexpr char kAutostartFile[] = "zephrix.desktop";
-
-/// Next to the program file.
-inline constexpr char kFallbackFile[] = "aprsconfig.txt";
 
 }  // namespace zephrix::names

@@ -1,5 +1,8 @@
 #include "gateway/settings/settings_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -75,55 +78,76 @@ std::string Typed(const std::string& stored) {
     return platform::WithoutControls(stored);
 }
 
+/// The environment variable that points every place of the settings at one folder.
+constexpr char kStateFolderOverride[] = "ZEPHRIX_STATE_DIR";
+
+/// Lets the other members of a group write a file this user made in the group's shared folder
+/// (one with the set-group-ID bit, as the installed state folder is): a session's umask would
+/// leave it to its maker alone. Elsewhere, and for other users' files, nothing changes.
+void ShareWithFolderGroup(const std::string& path) {
+    struct stat folder {};
+    struct stat file {};
+    const std::string parent = path.substr(0, path.rfind('/'));
+    if (::stat(parent.c_str(), &folder) != 0 || (folder.st_mode & S_ISGID) == 0 ||
+        ::stat(path.c_str(), &file) != 0 || file.st_uid != ::geteuid()) {
+        return;
+    }
+    if ((file.st_mode & 0060) != 0060) {
+        ::chmod(path.c_str(), (file.st_mode & 07777) | 0060);
+    }
+}
+
 std::string YesNo(bool value) {
     return value ? "Y" : "N";
 }
 
 }  // namespace
 
-std::string SettingsPaths::MachineConfigFolder(const char* xdgConfigDirs) {
-    std::string value = xdgConfigDirs == nullptr ? std::string() : std::string(xdgConfigDirs);
-    std::size_t start = 0;
-    while (start <= value.size()) {
-        std::size_t end = value.find(':', start);
-        if (end == std::string::npos) {
-            end = value.size();
-        }
-        std::string folder = value.substr(start, end - start);
-        while (folder.size() > 1 && folder.back() == '/') {
-            folder.pop_back();
-        }
-        // Relative entries are invalid by the base-directory rules and are skipped.
-        if (!folder.empty() && folder.front() == '/') {
-            return folder;
-        }
-        start = end + 1;
+std::string SettingsPaths::OverrideFolder(const char* value) {
+    std::string folder = value == nullptr ? std::string() : std::string(value);
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
     }
-    return "/etc/xdg";
+    // A relative folder would move with the current folder: no place for machine-wide settings.
+    return !folder.empty() && folder.front() == '/' ? folder : std::string();
 }
 
 SettingsPaths SettingsPaths::ForThisProgram() {
+#if GATEWAY_STATE_DIR_OVERRIDE
+    const std::string ownFolder = OverrideFolder(std::getenv(kStateFolderOverride));
+    if (!ownFolder.empty()) {
+        return InFolder(ownFolder, platform::ProgramPath());
+    }
+#endif
     SettingsPaths paths;
-    paths.configFolder = MachineConfigFolder(std::getenv("XDG_CONFIG_DIRS"));
-    paths.programFolder = platform::ProgramFolder();
+    paths.stateFolder = GATEWAY_STATE_DIR;
+    paths.autostartFolder = GATEWAY_AUTOSTART_DIR;
     paths.programPath = platform::ProgramPath();
     return paths;
 }
 
+SettingsPaths SettingsPaths::InFolder(const std::string& folder, std::string programPath) {
+    SettingsPaths paths;
+    paths.stateFolder = folder;
+    paths.autostartFolder = folder + "/" + names::kAutostartFolder;
+    paths.programPath = std::move(programPath);
+    return paths;
+}
+
 std::string SettingsPaths::storeFile() const {
-    return configFolder + "/" + names::kStoreFolder + "/" + names::kStoreFile;
+    return stateFolder + "/" + names::kStoreFile;
 }
 
 std::string SettingsPaths::validationKeyFile() const {
-    return configFolder + "/" + names::kStoreFolder + "/" + names::kValidationKeyFile;
+    return stateFolder + "/" + names::kValidationKeyFile;
 }
 
 std::string SettingsPaths::autostartFile() const {
-    return configFolder + "/" + names::kAutostartFolder + "/" + names::kAutostartFile;
+    return autostartFolder + "/" + names::kAutostartFile;
 }
 
 std::string SettingsPaths::fallbackFile() const {
-    return programFolder + names::kFallbackFile;
+    return stateFolder + "/" + names::kFallbackFile;
 }
 
 SettingsStore::SettingsStore(RuntimeState& state, MainView& view, SettingsPaths paths,
@@ -155,6 +179,7 @@ void SettingsStore::probe() {
     try {
         key_.writeString(names::kTestWrite, std::string(names::kTestWriteText) + " probe");
         key_.writeString(names::kTestWrite, names::kTestWriteText);
+        ShareWithFolderGroup(paths_.storeFile());
     } catch (const AppError&) {
         state_.registryWritable = false;
     }
@@ -399,6 +424,7 @@ void SettingsStore::writeFile() {
         writer.flush();
     }
     writer.close();
+    ShareWithFolderGroup(paths_.fallbackFile());
 }
 
 }  // namespace zephrix

@@ -1,5 +1,5 @@
-// Zephrix's settings: the typed store (the settings key), the fallback file next to the program,
-// the autostart entry, and the last delivered packet.
+// Zephrix's settings: the typed store (the settings key), the fallback file, the autostart entry,
+// and the last delivered packet.
 #pragma once
 
 #include <functional>
@@ -19,27 +19,32 @@ class FieldCursor;
 
 /// Where the settings live.
 struct SettingsPaths {
-    /// The machine-wide configuration folder: first of XDG_CONFIG_DIRS, /etc/xdg when unset.
-    std::string configFolder;
-    /// The folder of the program file, with a trailing "/": where "aprsconfig.txt" lives.
-    std::string programFolder;
+    /// The machine-wide state folder: the store, its key and the fallback file.
+    std::string stateFolder;
+    /// The folder of the autostart entry for all users.
+    std::string autostartFolder;
     /// The program file's full path: the autostart entry's command.
     std::string programPath;
 
-    /// The paths for the running program.
+    /// The places of the running program: the folders fixed when it was built, or, when
+    /// ZEPHRIX_STATE_DIR names an absolute folder, everything inside that folder. Nothing else
+    /// of the environment counts (desktops put a user's own folder first in XDG_CONFIG_DIRS,
+    /// and sudo drops it).
     static SettingsPaths ForThisProgram();
+    /// Everything inside `folder`: the state files directly, the autostart entry in
+    /// <folder>/autostart. The layout of a run from the build tree and of the tests.
+    static SettingsPaths InFolder(const std::string& folder, std::string programPath);
+    /// The folder ZEPHRIX_STATE_DIR names (a value, may be null), without trailing "/"; empty
+    /// when it names none or a relative one.
+    static std::string OverrideFolder(const char* value);
 
-    /// The first absolute folder named in `xdgConfigDirs` (a value of XDG_CONFIG_DIRS, may be
-    /// null), without trailing "/"; "/etc/xdg" when there is none.
-    static std::string MachineConfigFolder(const char* xdgConfigDirs);
-
-    /// The typed store's database: <configFolder>/zephrix/registry.db.
+    /// The typed store's database: <stateFolder>/registry.db.
     std::string storeFile() const;
     /// The machine-wide key that protects the stored validation, beside the store.
     std::string validationKeyFile() const;
-    /// The autostart entry: <configFolder>/autostart/zephrix.desktop.
+    /// The autostart entry: <autostartFolder>/zephrix.desktop.
     std::string autostartFile() const;
-    /// The fallback settings file: <programFolder>aprsconfig.txt.
+    /// The fallback settings file: <stateFolder>/aprsconfig.txt.
     std::string fallbackFile() const;
 };
 

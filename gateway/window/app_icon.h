@@ -1,5 +1,5 @@
 // Zephrix's icon, painted: a sun and wind strokes on a blue tile. The SVG the desktop entry uses
-// (packaging/zephrix.svg) draws the same picture.
+// (packaging/org.zephrix.Zephrix.svg) draws the same picture.
 #pragma once
 
 #include <QIcon>

@@ -1,14 +1,15 @@
 #include "gateway/window/links.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 
 #include "gateway/core/addresses.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace zephrix {
-
-const char kPublisherPage[] = GATEWAY_PUBLISHER_PAGE;
 
 QUrl SignUpPageUrl() {
     return QUrl(QString::fromLatin1(addresses::kSignUpPage), QUrl::StrictMode);
@@ -22,7 +23,12 @@ QUrl DataPageUrl(const std::string& callsign) {
 }
 
 QUrl PublisherPageUrl() {
-    return QUrl(QString::fromUtf8(kPublisherPage), QUrl::StrictMode);
+    const QString installed =
+        QDir::cleanPath(QDir(QString::fromStdString(platform::ProgramFolder()))
+                            .filePath(QStringLiteral(GATEWAY_README_FROM_PROGRAM)));
+    const QString checkout = QStringLiteral(GATEWAY_CHECKOUT_README);
+    return QUrl::fromLocalFile(QFileInfo::exists(installed) || checkout.isEmpty() ? installed
+                                                                                  : checkout);
 }
 
 void OpenInBrowser(const QUrl& url) {

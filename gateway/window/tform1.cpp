@@ -15,6 +15,7 @@
 #include <QValidator>
 
 #include "gateway/core/addresses.h"
+#include "gateway/window/app_icon.h"
 #include "gateway/window/link_label.h"
 #include "gateway/window/links.h"
 #include "gateway/window/list_box.h"
@@ -102,6 +103,7 @@ constexpr int kButtonHeight = 23;
 TForm1::TForm1(ErrorDisplay& errors, std::function<bool()> trayAvailable) : errors_(errors) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zephrix"));
+    setWindowIcon(AppIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -6,6 +6,7 @@
 #include <QShowEvent>
 
 #include "sender/core/defaults.h"
+#include "sender/window/app_icon.h"
 #include "sender/window/message_box_display.h"
 
 namespace tolvane {
@@ -65,6 +66,7 @@ TForm1::TForm1(Services services, QWidget* parent)
       pickFile_(std::move(services.pickFile)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kAppTitle));
+    setWindowIcon(AppIcon());
     // The face the window was laid out for, or the nearest one installed.
     QFont face;
     face.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),

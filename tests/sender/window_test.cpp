@@ -28,6 +28,8 @@ std::string Str(const QString& s) {
 TEST_F(WindowTest, CaptionSizeFontGroupsAndEveryControl) {
     TForm1& w = harness.create(socket);
     EXPECT_EQ(Str(w.windowTitle()), "Tolvane");
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_EQ(w.windowIcon().availableSizes().size(), 7) << "the painted sizes, not a stand-in";
     EXPECT_EQ(w.minimumSize(), QSize(481, 433));
     EXPECT_EQ(w.maximumSize(), QSize(481, 433));
     EXPECT_EQ(w.font().pointSize(), 8);

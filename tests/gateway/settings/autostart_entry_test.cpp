@@ -100,6 +100,7 @@ TEST(AutostartEntryTest, CreateExistsRemove) {
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=\"/opt/weather tools/zephrix\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nTryExec=/opt/weather tools/zephrix\n"), std::string::npos) << text;
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);  // read by every user's session
@@ -108,8 +109,41 @@ TEST(AutostartEntryTest, CreateExistsRemove) {
     EXPECT_EQ(testsupport::ReadWholeFile(path), text);
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 
+    // Switched off in place, with the program still named: the group's file stays.
     entry.remove();
     EXPECT_FALSE(entry.exists());
+    const std::string off = testsupport::ReadWholeFile(path);
+    EXPECT_NE(off.find("\nHidden=true\n"), std::string::npos) << off;
+    EXPECT_NE(off.find("\nX-GNOME-Autostart-enabled=false\n"), std::string::npos) << off;
+    EXPECT_NE(off.find("\nTryExec=/opt/weather tools/zephrix\n"), std::string::npos) << off;
+    entry.create();
+    EXPECT_TRUE(entry.exists());
+    EXPECT_EQ(testsupport::ReadWholeFile(path), text);
+}
+
+TEST(AutostartEntryTest, EitherSwitchOfTheAutostartRulesTurnsItOff) {
+    TempFolder tmp("autostart");
+    const std::string path = tmp / "zephrix.desktop";
+    const struct {
+        const char* text;
+        bool on;
+    } cases[] = {
+        {"[Desktop Entry]\nExec=zephrix\n", true},
+        {"[Desktop Entry]\nExec=zephrix\nHidden=false\n", true},
+        {"[Desktop Entry]\nExec=zephrix\nHidden=true\n", false},
+        {"[Desktop Entry]\r\nHidden=true\r\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", true},
+        // Keys of another group are not the entry's.
+        {"[Desktop Entry]\nExec=zephrix\n[Desktop Action x]\nHidden=true\n", true},
+        {"", false},
+        {"Exec=zephrix\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testsupport::WriteWholeFile(path, c.text);
+        EXPECT_EQ(AutostartEntry(path, "/usr/bin/zephrix").exists(), c.on);
+    }
 }
 
 TEST(AutostartEntryTest, FailuresCarryThePlatformsText) {

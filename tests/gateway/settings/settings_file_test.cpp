@@ -175,7 +175,7 @@ TEST_F(SettingsFileTest, SaveThenLoadFromTheFileRestoresEveryField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         FakeMainView saved = filledView();
         c.change(saved);
         ASSERT_EQ(save(saved), "");

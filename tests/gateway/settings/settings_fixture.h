@@ -45,10 +45,8 @@ inline std::string Fields(const FakeMainView& v) {
 class SettingsFixture : public ::testing::Test {
 protected:
     SettingsFixture() {
-        paths_.configFolder = tmp_ / "config";
-        paths_.programFolder = tmp_ / "program/";
-        paths_.programPath = paths_.programFolder + "zephrix";
-        std::filesystem::create_directories(paths_.programFolder);
+        paths_ = zephrix::SettingsPaths::InFolder(tmp_ / "state", tmp_ / "program/zephrix");
+        std::filesystem::create_directories(paths_.stateFolder);
     }
 
     /// A window after the start values of start-up, with the station list filled.
@@ -120,7 +118,7 @@ protected:
 
     /// The protected form of `plain` under the machine's validation key.
     std::string protect(const std::string& plain) const {
-        std::filesystem::create_directories(paths_.configFolder + "/zephrix");
+        std::filesystem::create_directories(paths_.stateFolder);
         return platform::CredentialProtector(
                    paths_.validationKeyFile(),
                    platform::CredentialProtector::KeyAccess::AllLocalUsers)
@@ -131,6 +129,10 @@ protected:
         testsupport::WriteWholeFile(paths_.fallbackFile(), line);
     }
     std::string fallback() const { return testsupport::ReadWholeFile(paths_.fallbackFile()); }
+    /// Whether the autostart entry is there and switched on.
+    bool autostartOn() const {
+        return zephrix::AutostartEntry(paths_.autostartFile(), paths_.programPath).exists();
+    }
 
     testsupport::TempFolder tmp_{"settings"};
     zephrix::SettingsPaths paths_;

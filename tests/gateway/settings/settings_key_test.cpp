@@ -77,7 +77,7 @@ TEST_F(SettingsKeyTest, FirstRunCreatesTheKeyWithTheProbeOnly) {
     EXPECT_EQ(db.keys(), std::vector<std::string>{names::kSettingsKey});
     EXPECT_EQ(db.names(names::kSettingsKey), std::vector<std::string>{names::kTestWrite});
     EXPECT_EQ(key().readString(names::kTestWrite), "test");
-    EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_FALSE(autostartOn());
     EXPECT_EQ(restarts_, 0);
 }
 
@@ -165,7 +165,7 @@ TEST_F(SettingsKeyTest, SaveThenLoadRestoresEveryField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         restarts_ = 0;
         FakeMainView saved = filledView();
         c.change(saved);
@@ -174,7 +174,7 @@ TEST_F(SettingsKeyTest, SaveThenLoadRestoresEveryField) {
         EXPECT_EQ(fileAtRestart_, fallback());  // the schedule restarts after the file is complete
         EXPECT_EQ(saved.dataPageCaption,
                   std::string(zephrix::addresses::kDataPagePrefix) + "CW1234");
-        EXPECT_EQ(std::filesystem::exists(paths_.autostartFile()), saved.autoStartChecked);
+        EXPECT_EQ(autostartOn(), saved.autoStartChecked);
 
         FakeMainView loaded = freshView();
         EXPECT_EQ(startUp(loaded), "");
@@ -220,7 +220,7 @@ TEST_F(SettingsKeyTest, OlderLayoutWithWholeSecondsAndHundredths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         seedKey([&](TypedStore& k) {
             k.writeInteger(names::kLatSec, 12);
             k.writeInteger(names::kLonSec, 45);
@@ -267,7 +267,7 @@ TEST_F(SettingsKeyTest, MissingOptionalValuesAndCaughtErrorsLoadDefaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         seedKey(c.tweak);
         FakeMainView view = freshView();
         EXPECT_EQ(startUp(view), "");
@@ -304,7 +304,7 @@ TEST_F(SettingsKeyTest, LoadedValuesAreClampedAndStationsMatchedExactly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         seedKey(c.tweak);
         FakeMainView view = freshView();
         EXPECT_EQ(startUp(view), "");
@@ -409,7 +409,7 @@ TEST_F(SettingsKeyTest, ErrorsThatEndTheLoadKeepWhatWasLoadedBefore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(paths_.configFolder);
+        std::filesystem::remove_all(paths_.stateFolder);
         seedKey(c.tweak);
         FakeMainView view = freshView();
         EXPECT_EQ(startUp(view), c.message);
@@ -462,7 +462,7 @@ TEST_F(SettingsKeyTest, SaveCreatesAndRemovesTheAutostartEntry) {
     FakeMainView view = filledView();
     view.autoStartChecked = false;
     EXPECT_EQ(save(view), "");  // nothing to remove: no error
-    EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_FALSE(autostartOn());
 
     view.autoStartChecked = true;
     EXPECT_EQ(save(view), "");
@@ -470,9 +470,12 @@ TEST_F(SettingsKeyTest, SaveCreatesAndRemovesTheAutostartEntry) {
                   .find("\nExec=" + zephrix::AutostartEntry::ExecValue(paths_.programPath) + "\n"),
               std::string::npos);
 
+    // Switched off, not deleted: the system's entry stays for the group to switch on again.
     view.autoStartChecked = false;
     EXPECT_EQ(save(view), "");
-    EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_FALSE(autostartOn());
+    EXPECT_EQ(testsupport::ReadWholeFile(paths_.autostartFile()),
+              zephrix::AutostartEntry::Text(paths_.programPath, false));
     EXPECT_EQ(restarts_, 3);
 }
 
@@ -514,7 +517,7 @@ TEST_F(SettingsKeyTest, ACommaOrAControlCharacterIsRefusedBeforeAnythingIsWritte
         EXPECT_EQ(StoreDatabase(paths_.storeFile()).names(names::kSettingsKey),
                   std::vector<std::string>{names::kTestWrite});
         EXPECT_FALSE(std::filesystem::exists(paths_.fallbackFile()));
-        EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
+        EXPECT_FALSE(autostartOn());
         EXPECT_EQ(view.dataPageCaption, "");
         EXPECT_EQ(restarts_, 0);
     }

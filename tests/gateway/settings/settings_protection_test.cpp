@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/files.h"
 #include "settings_fixture.h"
@@ -33,7 +34,7 @@ TEST_F(SettingsProtectionTest, ThePasscodeIsInNoFileAfterASave) {
     view.autoStartChecked = true;
     ASSERT_EQ(save(view), "");
     ASSERT_TRUE(std::filesystem::exists(paths_.storeFile()));
-    ASSERT_TRUE(std::filesystem::exists(paths_.autostartFile()));
+    ASSERT_TRUE(autostartOn());
     EXPECT_EQ(filesHolding(kPasscode), std::vector<std::string>{});
     // Yet both stores give it back.
     FakeMainView fromKey = freshView();
@@ -141,36 +142,60 @@ TEST_F(SettingsProtectionTest, LastSentPacketLivesInMemoryWhenTheKeyCannotBeWrit
     EXPECT_TRUE(std::filesystem::is_directory(paths_.storeFile()));
 }
 
-TEST(SettingsPathsTest, TheMachineWideFolderComesFromXdgConfigDirs) {
+/// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        const char* saved = std::getenv(name);
+        saved_ = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnvironment() { saved_ ? ::setenv(name_, saved_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(SettingsPathsTest, OnlyTheExplicitOverrideMovesThePlacesFixedAtBuildTime) {
     using zephrix::SettingsPaths;
     const struct {
         const char* value;
         const char* folder;
     } cases[] = {
-        {nullptr, "/etc/xdg"},     {"", "/etc/xdg"},
-        {"/srv/xdg", "/srv/xdg"},  {"/srv/xdg/:/etc/xdg", "/srv/xdg"},
-        {":/srv/xdg", "/srv/xdg"}, {"relative/xdg:/srv/xdg", "/srv/xdg"},
-        {"relative", "/etc/xdg"},  {"/", "/"},
+        {nullptr, ""},
+        {"", ""},
+        {"relative/state", ""},
+        {"/", "/"},
+        {"/srv/state", "/srv/state"},
+        {"/srv/state//", "/srv/state"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SettingsPaths::MachineConfigFolder(c.value), c.folder)
+        EXPECT_EQ(SettingsPaths::OverrideFolder(c.value), c.folder)
             << (c.value ? c.value : "(unset)");
     }
 
-    const char* saved = std::getenv("XDG_CONFIG_DIRS");
-    const std::string savedValue = saved ? saved : "";
-    ::setenv("XDG_CONFIG_DIRS", "/srv/weather/xdg:/etc/xdg", 1);
-    const SettingsPaths paths = SettingsPaths::ForThisProgram();
-    if (saved) {
-        ::setenv("XDG_CONFIG_DIRS", savedValue.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_DIRS");
+    // A desktop that puts the user's own folder first changes nothing, nor does sudo's empty
+    // environment.
+    for (const char* xdg :
+         {"/home/ann/.config/kdedefaults:/etc/xdg", static_cast<const char*>(nullptr)}) {
+        ScopedEnvironment dirs("XDG_CONFIG_DIRS", xdg);
+        ScopedEnvironment state("ZEPHRIX_STATE_DIR", nullptr);
+        const SettingsPaths paths = SettingsPaths::ForThisProgram();
+        EXPECT_EQ(paths.storeFile(), GATEWAY_STATE_DIR "/registry.db");
+        EXPECT_EQ(paths.validationKeyFile(), GATEWAY_STATE_DIR "/validation.key");
+        EXPECT_EQ(paths.fallbackFile(), GATEWAY_STATE_DIR "/aprsconfig.txt");
+        EXPECT_EQ(paths.autostartFile(), GATEWAY_AUTOSTART_DIR "/zephrix.desktop");
+        EXPECT_EQ(paths.programPath, platform::ProgramPath());
     }
-    EXPECT_EQ(paths.storeFile(), "/srv/weather/xdg/zephrix/registry.db");
-    EXPECT_EQ(paths.validationKeyFile(), "/srv/weather/xdg/zephrix/validation.key");
-    EXPECT_EQ(paths.autostartFile(), "/srv/weather/xdg/autostart/zephrix.desktop");
+
+    ScopedEnvironment state("ZEPHRIX_STATE_DIR", "/srv/weather/state/");
+    const SettingsPaths paths = SettingsPaths::ForThisProgram();
+    EXPECT_EQ(paths.storeFile(), "/srv/weather/state/registry.db");
+    EXPECT_EQ(paths.validationKeyFile(), "/srv/weather/state/validation.key");
+    EXPECT_EQ(paths.fallbackFile(), "/srv/weather/state/aprsconfig.txt");
+    EXPECT_EQ(paths.autostartFile(), "/srv/weather/state/autostart/zephrix.desktop");
     EXPECT_EQ(paths.programPath, platform::ProgramPath());
-    EXPECT_EQ(paths.fallbackFile(), platform::ProgramFolder() + "aprsconfig.txt");
 }
 
 }  // namespace

@@ -49,14 +49,14 @@ TEST_F(SettingsSaveFailureTest, AKeyWriteThatFailsStopsTheSaveThere) {
         EXPECT_FALSE(k.valueExists(name)) << name;
     }
     EXPECT_EQ(view.dataPageCaption, captionBefore);
-    EXPECT_FALSE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_FALSE(autostartOn());
     EXPECT_FALSE(std::filesystem::exists(paths_.fallbackFile()));
     EXPECT_EQ(restarts_, 0);
 }
 
 TEST_F(SettingsSaveFailureTest, AnAutostartEntryThatCannotBeMadeStopsBeforeTheFile) {
-    std::filesystem::create_directories(paths_.configFolder);
-    testsupport::WriteWholeFile(paths_.configFolder + "/autostart", "a file, not a folder");
+    std::filesystem::create_directories(paths_.stateFolder);
+    testsupport::WriteWholeFile(paths_.autostartFolder, "a file, not a folder");
     FakeMainView view = filledView();
     view.autoStartChecked = true;
     EXPECT_EQ(save(view), "Invalid filename");
@@ -72,7 +72,7 @@ TEST_F(SettingsSaveFailureTest, ADeviceInPlaceOfTheFileIsRefusedBeforeTheFirstFi
     view.autoStartChecked = true;
     EXPECT_EQ(save(view), "File access denied");
     EXPECT_TRUE(key().readBool(names::kMinimized));  // the key was written completely
-    EXPECT_TRUE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_TRUE(autostartOn());
     EXPECT_EQ(view.dataPageCaption, caption("CW1234"));
     EXPECT_EQ(restarts_, 0);
 }
@@ -83,7 +83,10 @@ TEST_F(SettingsSaveFailureTest, ADiskThatFillsUpKeepsTheOldFileWhole) {
     // full, and the old file is still there, whole, with nothing written beside it.
     const std::string location = "/" + std::string(4088, 'x');
     ASSERT_EQ(location.size() + 1 + 3 + 3, 4096u);
-    const std::string folder = tmp_ / "program";
+    // The file lives there through a link; the store beside it keeps the room it needs.
+    const std::string folder = tmp_ / "small";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(folder + "/aprsconfig.txt", paths_.fallbackFile());
     const auto result = testsupport::RunInChild(
         [&] {
             std::string failed = testsupport::MountSmallTmpfs(folder, 12288);
@@ -117,25 +120,18 @@ TEST_F(SettingsSaveFailureTest, ADiskThatFillsUpKeepsTheOldFileWhole) {
     EXPECT_TRUE(key().readBool(names::kMinimized));
 }
 
-TEST_F(SettingsSaveFailureTest, AProgramFolderTheUserCannotWriteKeepsTheOldFile) {
-    // The key's folder is open to the user, the program's folder and its file are not.
-    std::filesystem::create_directories(paths_.configFolder);
-    ASSERT_EQ(::chmod(paths_.configFolder.c_str(), 0777), 0);
-    writeFallback("old,content");
-    ASSERT_EQ(::chmod(paths_.fallbackFile().c_str(), 0444), 0);
-    ASSERT_EQ(::chmod(paths_.programFolder.c_str(), 0555), 0);
-
-    const auto result = testsupport::RunUnprivileged([&] {
-        FakeMainView view = filledView();
-        view.autoStartChecked = true;
-        const std::string message = save(view);
-        return message + "|" + view.dataPageCaption + "|" + std::to_string(restarts_);
-    });
-    ASSERT_EQ(result.code, 0) << result.output;
-    EXPECT_EQ(result.output, "File access denied|" + caption("CW1234") + "|0");
-    EXPECT_EQ(fallback(), "old,content");
+TEST_F(SettingsSaveFailureTest, AFallbackFileThatCannotBeWrittenStopsAfterTheAutostartEntry) {
+    // A folder where the file should be: nobody, root included, can write it in place or
+    // replace it.
+    std::filesystem::create_directories(paths_.fallbackFile());
+    FakeMainView view = filledView();
+    view.autoStartChecked = true;
+    EXPECT_EQ(save(view), "File access denied");
+    EXPECT_EQ(view.dataPageCaption, caption("CW1234"));
+    EXPECT_EQ(restarts_, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(paths_.fallbackFile()));
     EXPECT_TRUE(key().readBool(names::kMinimized));
-    EXPECT_TRUE(std::filesystem::exists(paths_.autostartFile()));
+    EXPECT_TRUE(autostartOn());
 }
 
 }  // namespace

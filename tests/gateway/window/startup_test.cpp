@@ -37,18 +37,12 @@ struct Folders {
 
     explicit Folders(bool keyWritable) {
         const std::string base = root.path().toStdString();
-        QDir(root.path()).mkpath(QStringLiteral("program"));
-        QDir(root.path()).mkpath(QStringLiteral("xdg"));
-        if (keyWritable) {
-            paths.configFolder = base + "/xdg";
-        } else {
-            // A file where a folder is expected: no one, root included, can create the key.
-            QFile blocker(root.path() + QStringLiteral("/blocker"));
-            blocker.open(QIODevice::WriteOnly);
-            paths.configFolder = base + "/blocker/xdg";
+        QDir(root.path()).mkpath(QStringLiteral("state"));
+        paths = zephrix::SettingsPaths::InFolder(base + "/state", base + "/program/zephrix");
+        if (!keyWritable) {
+            // A folder where the store's file is expected: no one, root included, can write it.
+            QDir(root.path()).mkpath(QStringLiteral("state/registry.db"));
         }
-        paths.programFolder = base + "/program/";
-        paths.programPath = base + "/program/zephrix";
     }
     zephrix::TypedStore key() const {
         return zephrix::TypedStore(paths.storeFile(), names::kSettingsKey);

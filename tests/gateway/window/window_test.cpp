@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "gateway/report/station_types.h"
 #include "gateway/window/links.h"
 #include "gateway/window/tform1.h"
+#include "gateway/window/tray_presence.h"
 #include "tests/gateway/window/window_test_support.h"
 
 namespace {
@@ -74,6 +76,10 @@ protected:
 
 TEST_F(Window, HasTheDesignedFrameAndControls) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Zephrix"));
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_TRUE(form->windowIcon().pixmap(32).toImage() ==
+                form->tray().icon().icon().pixmap(32).toImage())
+        << "the window shows the program's own icon, as the tray does";
     EXPECT_EQ(form->size(), QSize(551, 343));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -300,7 +306,10 @@ TEST_F(Window, LinksOpenTheirPages) {
     ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls[0].toString().toStdString(), zephrix::addresses::kSignUpPage);
     EXPECT_EQ(catcher.urls[1].scheme(), QStringLiteral("file"));
+    // From the build tree: the checkout's own README, which is there.
     EXPECT_TRUE(catcher.urls[1].path().endsWith(QStringLiteral("/README.md")));
+    EXPECT_TRUE(QFileInfo::exists(catcher.urls[1].toLocalFile()))
+        << catcher.urls[1].toString().toStdString();
     catcher.urls.clear();
 
     // The data page carries the trimmed callsign, and nothing in it can leave the "call" value.

@@ -36,9 +36,9 @@ public:
 class ZephrixAppOnPlainFields : public ::testing::Test {
 protected:
     ZephrixAppOnPlainFields() {
-        paths.configFolder = dir.filePath(QStringLiteral("xdg")).toStdString();
-        paths.programFolder = dir.path().toStdString() + "/";
-        paths.programPath = paths.programFolder + "zephrix";
+        paths =
+            zephrix::SettingsPaths::InFolder(dir.filePath(QStringLiteral("state")).toStdString(),
+                                             dir.filePath(QStringLiteral("zephrix")).toStdString());
         QFile report(dir.filePath(QStringLiteral("wxreport.txt")));
         report.open(QIODevice::WriteOnly);
         report.write("Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n");

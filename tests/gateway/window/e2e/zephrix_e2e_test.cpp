@@ -57,7 +57,7 @@ protected:
         char pattern[] = "/tmp/zephrix-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
-        for (const char* dir : {"program", "xdg", "runtime", "home", "data"}) {
+        for (const char* dir : {"program", "state", "runtime", "home", "data"}) {
             fs::create_directories(root / dir);
         }
         chmod((root / "runtime").c_str(), 0700);
@@ -91,7 +91,7 @@ protected:
     e2e::Environment zephrixEnvironment() const {
         e2e::Environment env = baseEnvironment();
         env["QT_QPA_PLATFORM"] = "xcb";
-        env["XDG_CONFIG_DIRS"] = (root / "xdg").string();
+        env["ZEPHRIX_STATE_DIR"] = (root / "state").string();
         // Libraries below Qt keep caches until exit; leaks of our own are the unit tests' job.
         env["ASAN_OPTIONS"] = "detect_leaks=0";
         return env;
@@ -212,8 +212,7 @@ TEST_F(ZephrixEndToEnd, LivesInTheTrayRunsOnceAndDeliversToTheServer) {
         << "Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n";
 
     // Settings saved earlier, with the window to start minimised and a manual server.
-    zephrix::SettingsPaths paths;
-    paths.configFolder = (root / "xdg").string();
+    const auto paths = zephrix::SettingsPaths::InFolder((root / "state").string(), {});
     zephrix::TypedStore key(paths.storeFile(), names::kSettingsKey);
     key.writeString(names::kFileLocation, report.string());
     key.writeInteger(names::kLatDeg, 51);

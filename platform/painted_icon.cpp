@@ -1,0 +1,22 @@
+#include "platform/painted_icon.h"
+
+#include <QPixmap>
+
+namespace platform {
+
+QIcon PaintedIcon(const std::function<void(QPainter&)>& draw) {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 64.0, size / 64.0);
+        draw(p);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+}  // namespace platform
