@@ -6,12 +6,26 @@
 #include "platform/qt_event_loop.h"
 #include "sender/core/defaults.h"
 #include "sender/session/qt_client_socket.h"
+#include "sender/settings/menu_folder.h"
 #include "sender/settings/settings_file.h"
+#include "sender/window/message_box_display.h"
 #include "sender/window/tform1.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(tolvane::kAppTitle));
+
+    // "--menu", given by the desktop menu entry: config.txt lives in a folder of Tolvane's own
+    // (tolvane/ in the user's data folder), not in whatever folder the menu starts programs in.
+    // Started from a terminal without it, Tolvane uses the current folder.
+    if (QApplication::arguments().contains(QStringLiteral("--menu"))) {
+        try {
+            tolvane::EnterMenuFolder();
+        } catch (const std::exception& e) {
+            tolvane::MessageBoxDisplay(nullptr).showError(tolvane::ErrorBoxText(e.what()));
+            return 1;
+        }
+    }
 
     platform::QtEventLoop loop;
     platform::SystemClock clock;

@@ -1,10 +1,16 @@
 // One send through the window with a scripted connection object on virtual time: the log lines,
 // the bytes in order, the proxy request, the wait for the answers, and every way a send ends
 // early.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "sender/session/sender_session.h"
 #include "tests/sender/sender_test_support.h"
+#include "tests/support/child_process.h"
 #include "tests/support/simulated_event_loop.h"
 
 namespace {
@@ -311,6 +317,65 @@ TEST_F(SessionTest, DataReadOnAnOpenConnectionIsLoggedLineByLine) {
     EXPECT_EQ(log(),
               (Lines{"Direct connect to 127.0.0.1", "IP address = 127.0.0.1", "ClientSocket1Read",
                      "HTTP/1.0 200 Connection established", "", "# aprsc", ""}));
+}
+
+TEST_F(SessionTest, APacketStillGoingOutKeepsTheConnectionOpenUpToTheLimit) {
+    window->ButtonSend->click();
+    socket.establish();
+    socket.setQueued(4096);
+    socket.arrive(std::string(kLogresp) + "\r\n");
+    loop.runFor(SenderSession::kSettle * 3);
+    EXPECT_TRUE(socket.active()) << "closed over a packet not yet written";
+    socket.setQueued(0);
+    loop.runFor(SenderSession::kSettle + 1ms);
+    EXPECT_FALSE(socket.active());
+    EXPECT_EQ(log().back(), "Disconnect");
+
+    // A connection that cannot take the rest is closed at the limit all the same.
+    window->ButtonSend->click();
+    socket.establish();
+    socket.setQueued(4096);
+    socket.arrive(std::string(kLogresp) + "\r\n");
+    loop.runFor(SenderSession::kAnswerLimit - 1ms);
+    EXPECT_TRUE(socket.active());
+    loop.runFor(2ms);
+    EXPECT_FALSE(socket.active());
+}
+
+// What a send does with a report line too long to hold in memory: the file error of a failed read,
+// not an allocation failure's own text, and nothing is connected.
+TEST_F(SessionTest, AReportTooLargeForMemoryEndsTheSendWithAFileError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the program on a failed allocation instead of throwing";
+#else
+    // One line of 8 GB of NUL bytes, in a sparse file that takes no disk.
+    const int fd = ::open("wxdata.txt", O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 8LL << 30), 0);
+    ::close(fd);
+    // The child may grow by a few hundred megabytes, far less than the line.
+    const auto limit = [] {
+        std::ifstream statm("/proc/self/statm");
+        unsigned long long pages = 0;
+        statm >> pages;
+        const rlim_t bytes =
+            static_cast<rlim_t>(pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE))) +
+            (512ULL << 20);
+        const rlimit r{bytes, bytes};
+        return ::setrlimit(RLIMIT_AS, &r) == 0 ? std::string() : std::string("setrlimit failed");
+    };
+    const auto result = testsupport::RunInChild(limit, [this] {
+        window->ButtonSend->click();
+        std::string out;
+        for (const auto& m : harness.errors.messages) {
+            out += m + "|";
+        }
+        return out + std::to_string(log().size()) + " log lines, " + std::to_string(socket.opens) +
+               " opens";
+    });
+    EXPECT_EQ(result.code, 0) << result.output;
+    EXPECT_EQ(result.output, "I/O error 12.|0 log lines, 0 opens");
+#endif
 }
 
 }  // namespace

@@ -175,7 +175,8 @@ void AprsSink::run() {
         }
         {
             std::lock_guard lock(mutex_);
-            connections_.push_back(Connection{Clock::now(), {}, {}, {}, false, false, false, {}});
+            connections_.push_back(
+                Connection{Clock::now(), {}, {}, {}, {}, false, false, false, {}});
         }
         changed_.notify_all();
         serve(fd);
@@ -280,6 +281,7 @@ bool AprsSink::handle(int fd, const std::string& line) {
     {
         std::lock_guard lock(mutex_);
         connections_.back().handled.push_back(line);
+        connections_.back().handledAt.push_back(Clock::now());
     }
     changed_.notify_all();
     return true;

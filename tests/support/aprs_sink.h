@@ -44,7 +44,8 @@ public:
         std::chrono::steady_clock::time_point openedAt;
         std::vector<Chunk> chunks;         // every byte received, handled or not
         std::vector<std::string> handled;  // the lines handled, in order, with their line ends
-        std::string logresp;               // the answer to the login line, without its line end
+        std::vector<std::chrono::steady_clock::time_point> handledAt;  // when each was handled
+        std::string logresp;   // the answer to the login line, without its line end
         bool dropped = false;  // an answer could not be written: the rest went unhandled
         bool closed = false;   // the peer closed (FIN) or reset, or the client was dropped
         bool reset = false;    // the peer reset the connection
