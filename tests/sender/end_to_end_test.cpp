@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "sender/session/qt_client_socket.h"
 #include "tests/sender/sender_test_support.h"
@@ -51,17 +52,25 @@ protected:
     // written.
     static void SetUpTestSuite() {
         sink_ = new AprsSink(AprsSink::Mode::Accept, "# aprsc 2.1.19-g730c5c0\r\n", 200ms);
-        tinyproxy_ = new HttpProxy(HttpProxy::Kind::Tinyproxy, sink_->port());
-        squid_ = new HttpProxy(HttpProxy::Kind::Squid, sink_->port());
     }
     static void TearDownTestSuite() {
-        delete squid_;
-        delete tinyproxy_;
-        delete sink_;
+        delete std::exchange(squid_, nullptr);
+        delete std::exchange(tinyproxy_, nullptr);
+        delete std::exchange(sink_, nullptr);
     }
 
+    // Each proxy starts when a test first needs it and serves the rest of the program.
     static HttpProxy* proxyFor(Route route) {
-        return route == Route::Squid ? squid_ : route == Route::Tinyproxy ? tinyproxy_ : nullptr;
+        if (route == Route::Direct) {
+            return nullptr;
+        }
+        HttpProxy*& proxy = route == Route::Squid ? squid_ : tinyproxy_;
+        if (proxy == nullptr) {
+            proxy = new HttpProxy(
+                route == Route::Squid ? HttpProxy::Kind::Squid : HttpProxy::Kind::Tinyproxy,
+                sink_->port());
+        }
+        return proxy;
     }
 
     // The window as a user would leave it: server and proxy on loopback, the call's real pass.
