@@ -30,6 +30,10 @@ std::string Copy(std::string_view text, int start, int length) {
         text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
 }
 
+std::string_view LabelStart(std::string_view text) {
+    return text.substr(0, kLabelTextLimit);
+}
+
 std::string RightStr(std::string_view text, std::size_t count) {
     if (count >= text.size()) {
         return std::string(text);

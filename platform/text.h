@@ -23,6 +23,14 @@ inline bool IsBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
+/// The most of a text a label shows. A report can hold one line of many megabytes, and laying
+/// out and measuring all of it would hold the window for seconds.
+inline constexpr std::size_t kLabelTextLimit = 1000;
+
+/// The start of `text` a label shows: all of it up to kLabelTextLimit characters. The caller
+/// marks a cut text; the text itself (a packet built from it) stays whole.
+std::string_view LabelStart(std::string_view text);
+
 /// `text` without leading and trailing blanks and control characters.
 std::string Trim(std::string_view text);
 

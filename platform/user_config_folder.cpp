@@ -28,11 +28,10 @@ std::string HomeFolder() {
     return "/";
 }
 
-}  // namespace
-
-std::string UserConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // The XDG rules ignore a relative setting.
+// $`variable` when it holds an absolute path (the XDG rules ignore a relative one), otherwise
+// `fallback` in the home folder.
+std::string XdgFolder(const char* variable, const char* fallback) {
+    const char* xdg = std::getenv(variable);
     if (xdg != nullptr && xdg[0] == '/') {
         std::string folder = xdg;
         while (folder.size() > 1 && folder.back() == '/') {
@@ -44,7 +43,17 @@ std::string UserConfigFolder() {
     if (home.back() != '/') {
         home += '/';
     }
-    return home + ".config";
+    return home + fallback;
+}
+
+}  // namespace
+
+std::string UserConfigFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string UserDataFolder() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
 void MakePrivateFolders(const std::string& path) {

@@ -5,7 +5,7 @@ GATEWAY_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth trayer xdotool x11-utils openbox tinyproxy imagemagick fonts-dejavu-core
+  xvfb xauth trayer xdotool x11-utils openbox tinyproxy squid imagemagick fonts-dejavu-core
   util-linux
   dpkg-dev debhelper lintian adduser appstream desktop-file-utils
 )

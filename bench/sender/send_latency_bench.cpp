@@ -1,11 +1,15 @@
-// Time from a click on "Send" to the packet's last byte arriving at a loopback APRS-IS sink, with
-// the real window, the real connection object and the Qt event loop.
+// Time from a click on "Send" to the packet being handled by a loopback APRS-IS sink that answers
+// the login as a real server does, with the real window, the real connection object and the Qt
+// event loop: straight to the sink, through tinyproxy and through squid (argument 0, 1, 2).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/credential_protector.h"
 #include "platform/qt_event_loop.h"
@@ -13,6 +17,7 @@
 #include "sender/session/qt_client_socket.h"
 #include "sender/window/tform1.h"
 #include "tests/support/aprs_sink.h"
+#include "tests/support/http_proxy.h"
 
 namespace {
 
@@ -28,7 +33,7 @@ void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-void BM_SendToArrival(benchmark::State& state) {
+void BM_SendToHandled(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -46,12 +51,26 @@ void BM_SendToArrival(benchmark::State& state) {
     WriteText("wxdata.txt", "Mar 05 2026 07:09\r\n000/000g000t046r000p000P000h72b10132\r\n");
 
     testsupport::AprsSink sink;
+    std::unique_ptr<testsupport::HttpProxy> proxy;
+    if (state.range(0) > 0) {
+        proxy = std::make_unique<testsupport::HttpProxy>(
+            state.range(0) == 1 ? testsupport::HttpProxy::Kind::Tinyproxy
+                                : testsupport::HttpProxy::Kind::Squid,
+            sink.port());
+        if (proxy->port() == 0) {
+            state.SkipWithError("the proxy did not start");
+            return;
+        }
+        state.SetLabel(proxy->name());
+    } else {
+        state.SetLabel("direct");
+    }
     WriteText("config.txt",
               "wxdata.txt\r\nfalse\r\n10\r\nfalse\r\n5524.00N\r\n03755.00E\r\n"
               "WX Test\r\n127.0.0.1\r\n" +
-                  sink.portText() +
-                  "\r\nN0CALL\r\n-1\r\nUUDD\r\nfalse\r\n192.168.1.1\r\n3128\r\n"
-                  "false\r\nuser\r\npassword\r\n");
+                  sink.portText() + "\r\nN0CALL\r\n13023\r\nUUDD\r\n" + (proxy ? "true" : "false") +
+                  "\r\n127.0.0.1\r\n" + std::to_string(proxy ? proxy->port() : 3128) +
+                  "\r\nfalse\r\nuser\r\npassword\r\n");
     {
         platform::QtEventLoop loop;
         platform::SystemClock clock;
@@ -66,29 +85,22 @@ void BM_SendToArrival(benchmark::State& state) {
             window.ButtonSend->click();
             ++sent;
             // Spin: a nested wait would add its own timer granularity to the figure.
-            Clock::time_point arrived{};
-            while (arrived == Clock::time_point{}) {
+            Clock::time_point handled{};
+            while (handled == Clock::time_point{}) {
                 QCoreApplication::processEvents();
                 const auto connections = sink.connections();
-                if (connections.size() == sent) {
-                    // Complete once both lines, the login and the packet, are in.
-                    std::string data;
-                    for (const auto& chunk : connections.back().chunks) {
-                        data += chunk.bytes;
-                        if (data.find("\r\n", data.find("\r\n") + 2) != std::string::npos) {
-                            arrived = chunk.at;
-                            break;
-                        }
-                    }
+                // Complete once the server has handled both lines, the login and the packet.
+                if (connections.size() == sent && connections.back().handledAt.size() >= 2) {
+                    handled = connections.back().handledAt[1];
                 }
                 if (!errors.last.empty()) {
                     state.SkipWithError(errors.last.c_str());
                     break;
                 }
             }
-            state.SetIterationTime(std::chrono::duration<double>(arrived - clicked).count());
-            // The graceful close finishes outside the measured time.
-            while (socket.draining() > 0) {
+            state.SetIterationTime(std::chrono::duration<double>(handled - clicked).count());
+            // The session's settle and close come outside the measured time.
+            while (window.Memo1->document()->lastBlock().text() != QStringLiteral("Disconnect")) {
                 QCoreApplication::processEvents();
             }
         }
@@ -97,7 +109,13 @@ void BM_SendToArrival(benchmark::State& state) {
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_SendToArrival)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_SendToHandled)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(30);
 
 }  // namespace
 

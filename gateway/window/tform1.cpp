@@ -35,16 +35,13 @@ std::string S(const QString& text) {
     return text.toStdString();
 }
 
-// What a label shows of report text. A report can hold one line of many megabytes; laying out
-// and measuring all of it would hold the window for seconds, so a label shows only the start.
-// The packet itself is sent whole.
-constexpr std::size_t kLabelTextLimit = 1000;
-
+// What a label shows of report text: its start, marked when cut. The packet is sent whole.
 QString Shown(const std::string& text) {
-    if (text.size() <= kLabelTextLimit) {
+    const std::string_view start = platform::LabelStart(text);
+    if (start.size() == text.size()) {
         return Q(text);
     }
-    return Q(text.substr(0, kLabelTextLimit)) + QChar(0x2026);
+    return Q(std::string(start)) + QChar(0x2026);
 }
 
 QColor ToColor(Rgb c) {

@@ -1,5 +1,7 @@
 #include "sender/form/sender_form.h"
 
+#include <sys/stat.h>
+
 #include <limits>
 #include <utility>
 
@@ -9,6 +11,20 @@
 #include "sender/settings/settings_file.h"
 
 namespace tolvane {
+namespace {
+
+// The report's last-write time (ns) and size from one look; nullopt when there is no such file.
+std::optional<SenderForm::ReportStamp> LookAtReport(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return SenderForm::ReportStamp{
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+        static_cast<std::int64_t>(st.st_size)};
+}
+
+}  // namespace
 
 std::uint32_t MinutesToInterval(int minutes) {
     if (minutes <= 0) {
@@ -23,7 +39,7 @@ std::uint32_t MinutesToInterval(int minutes) {
 SenderForm::SenderForm(SenderView& view, Services services)
     : view_(view),
       services_(services),
-      session_(view, services.socket, services.clock, services.errors),
+      session_(view, services.socket, services.loop, services.clock, services.errors),
       timer1_(services.loop.createTimer()),
       timer2_(services.loop.createTimer()) {
     timer1_->setOnTimeout([this] { Timer1Timer(); });
@@ -125,12 +141,20 @@ void SenderForm::Timer1Timer() {
 void SenderForm::Timer2Timer() {
     ++watchTicks_;
     RunHandler(services_.errors, [this] {
-        const auto time = platform::LastWriteTime(view_.text(Edit::Location));
-        if (!time || *time == lastReportWriteTime_) {
+        const auto stamp = LookAtReport(view_.text(Edit::Location));
+        if (!stamp || stamp->time == lastReportWriteTime_) {
+            changing_.reset();
             return;
         }
+        // A weather program may write its report in steps: a change counts once the time and the
+        // size have stayed the same from one tick to the next.
+        if (changing_ != stamp) {
+            changing_ = stamp;
+            return;
+        }
+        changing_.reset();
         // Stored before the send: a send that fails is not tried again until the file changes.
-        lastReportWriteTime_ = *time;
+        lastReportWriteTime_ = stamp->time;
         // The watch keeps track while the box is unticked, so ticking it later sends only for a
         // change that comes after.
         if (view_.checked(Box::FileUpd)) {

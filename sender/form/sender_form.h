@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "platform/credential_protector.h"
 #include "platform/event_loop.h"
@@ -25,6 +26,13 @@ std::uint32_t MinutesToInterval(int minutes);
 
 class SenderForm {
 public:
+    /// A look at the report file: its last-write time (ns) and its size.
+    struct ReportStamp {
+        std::int64_t time;
+        std::int64_t size;
+        bool operator==(const ReportStamp&) const = default;
+    };
+
     struct Services {
         platform::EventLoop& loop;
         const platform::Clock& clock;
@@ -71,6 +79,7 @@ private:
     std::unique_ptr<platform::Timer> timer1_;
     std::unique_ptr<platform::Timer> timer2_;
     std::int64_t lastReportWriteTime_ = 0;
+    std::optional<ReportStamp> changing_;  // a change seen at the last tick, not yet settled
     int watchTicks_ = 0;
     bool loading_ = false;
     std::exception_ptr loadError_;

@@ -3,6 +3,7 @@
 // disconnect event inside close() excepted).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -33,10 +34,14 @@ public:
     /// (no socket can be made); a connect that fails later arrives as the error event.
     virtual void open() = 0;
 
-    /// Hands `text` to the system's send buffer; returns the bytes accepted, or -1 when none could
-    /// be without blocking. Any other failure closes the connection (disconnect event first) and
-    /// raises SocketError.
+    /// Hands `text` to the system's send buffer; what it cannot take at once is kept and written,
+    /// in order, as the connection drains, so that a long packet goes out whole. Returns the
+    /// bytes taken. Any other failure closes the connection (disconnect event first) and raises
+    /// SocketError.
     virtual int sendText(const std::string& text) = 0;
+
+    /// Bytes taken by sendText that the system has not accepted yet.
+    virtual std::size_t queued() const = 0;
 
     /// Runs the disconnect event, then closes. What the system has accepted is still delivered.
     virtual void close() = 0;

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -28,15 +27,10 @@ SocketError SystemSocketError(int err, const std::string& api) {
 
 }  // namespace
 
-QtClientSocket::QtClientSocket(std::chrono::milliseconds drainLimit) : drainLimit_(drainLimit) {}
+QtClientSocket::QtClientSocket() = default;
 
 QtClientSocket::~QtClientSocket() {
     // Sockets are deleted here, while the members their handlers use still exist.
-    for (QTcpSocket* s : drains_) {
-        s->disconnect(this);
-        delete s;
-    }
-    drains_.clear();
     if (socket_ != nullptr) {
         socket_->disconnect(this);
         delete socket_;
@@ -210,19 +204,31 @@ int QtClientSocket::sendText(const std::string& text) {
     }
     const int fd = static_cast<int>(socket_->socketDescriptor());
     const std::size_t size = std::min<std::size_t>(text.size(), INT_MAX);
-    for (;;) {
-        const ssize_t sent = ::send(fd, text.data(), size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent >= 0) {
-            return static_cast<int>(sent);
+    std::size_t sent = 0;
+    // Straight to the system while nothing waits before it; the rest waits in Qt's buffer, which
+    // writes it as the connection drains.
+    while (socket_->bytesToWrite() == 0 && sent < size) {
+        const ssize_t n = ::send(fd, text.data() + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
         }
         if (errno == EINTR) {
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            return -1;
+            break;
         }
         failSend(errno);
     }
+    if (sent < size) {
+        socket_->write(text.data() + sent, static_cast<qint64>(size - sent));
+    }
+    return static_cast<int>(size);
+}
+
+std::size_t QtClientSocket::queued() const {
+    return socket_ != nullptr ? static_cast<std::size_t>(socket_->bytesToWrite()) : 0;
 }
 
 void QtClientSocket::failSend(int err) {
@@ -244,41 +250,19 @@ void QtClientSocket::close() {
     }
     QTcpSocket* socket = socket_;
     socket_ = nullptr;
-    forget();
     if (socket != nullptr) {
-        drain(socket);
-    }
-}
-
-void QtClientSocket::drain(QTcpSocket* socket) {
-    socket->disconnect(this);
-    ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
-    drains_.insert(socket);
-    auto* limit = new QTimer(socket);
-    limit->setSingleShot(true);
-    connect(socket, &QTcpSocket::readyRead, this, [socket] { socket->readAll(); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { finishDrain(socket); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
-        if (socket->state() == QAbstractSocket::UnconnectedState) {
-            finishDrain(socket);
+        // Whatever the peer sent and nobody read goes first: closing over unread bytes would make
+        // the system reset the connection instead of ending it in order.
+        socket->disconnect(this);
+        socket->readAll();
+        const int fd = static_cast<int>(socket->socketDescriptor());
+        char sink[4096];
+        while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
         }
-    });
-    connect(limit, &QTimer::timeout, this, [this, socket] { finishDrain(socket); });
-    socket->readAll();
-    if (socket->state() != QAbstractSocket::ConnectedState) {
-        finishDrain(socket);
-        return;
+        socket->close();
+        socket->deleteLater();
     }
-    limit->start(drainLimit_);
-}
-
-void QtClientSocket::finishDrain(QTcpSocket* socket) {
-    if (drains_.erase(socket) == 0) {
-        return;
-    }
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    forget();
 }
 
 std::string QtClientSocket::readAll() {

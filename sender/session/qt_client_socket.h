@@ -2,19 +2,16 @@
 // failure keeps the system's error number; the established connection is then handed to a
 // QTcpSocket for reading. Sends go straight to the system's send buffer.
 //
-// close() ends a connection gracefully: after the disconnect event the sending side is shut down,
-// and what the peer still sends (an APRS-IS banner, a proxy's answer) is read and dropped until the
-// peer closes or the drain limit passes. Closing with those bytes unread would make Linux reset
-// the connection, and the peer would drop the login and the packet it had not processed yet. To
-// the caller the connection is closed at once: the next open() starts a new one.
+// close() is an ordinary close with nothing left unread: what the peer sent and nobody read is
+// read and dropped first, since closing over unread bytes makes Linux reset the connection, and a
+// peer that is reset drops what it has not handled yet. The sending side is never shut down on its
+// own before: an HTTP proxy takes that as the end of the tunnel.
 #pragma once
 
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTcpSocket>
-#include <chrono>
 #include <cstdint>
-#include <set>
 
 #include "sender/session/client_socket.h"
 
@@ -23,10 +20,7 @@ namespace tolvane {
 class QtClientSocket : public QObject, public ClientSocket {
     Q_OBJECT
 public:
-    /// How long a closed connection waits for its peer to close.
-    static constexpr std::chrono::milliseconds kDrainLimit{10000};
-
-    explicit QtClientSocket(std::chrono::milliseconds drainLimit = kDrainLimit);
+    QtClientSocket();
     ~QtClientSocket() override;
 
     void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
@@ -35,12 +29,10 @@ public:
     void setPort(int port) override;
     void open() override;
     int sendText(const std::string& text) override;
+    std::size_t queued() const override;
     void close() override;
     void abandon() override { forget(); }
     std::string readAll() override;
-
-    /// Closed connections still waiting for their peer to close.
-    std::size_t draining() const { return drains_.size(); }
 
 private:
     enum class State { Inactive, Connecting, Connected };
@@ -54,8 +46,6 @@ private:
     // Drops the current connection and its queued events, without any event of its own.
     void forget();
     [[noreturn]] void failSend(int err);
-    void drain(QTcpSocket* socket);
-    void finishDrain(QTcpSocket* socket);
 
     Handlers handlers_;
     std::string address_;
@@ -67,8 +57,6 @@ private:
     QSocketNotifier* connectNotifier_ = nullptr;
     QTcpSocket* socket_ = nullptr;
     std::string unread_;  // what a connection the peer closed had left unread
-    std::chrono::milliseconds drainLimit_;
-    std::set<QTcpSocket*> drains_;
 };
 
 }  // namespace tolvane

@@ -5,6 +5,7 @@
 #include <QProxyStyle>
 #include <QShowEvent>
 
+#include "platform/text.h"
 #include "sender/core/defaults.h"
 #include "sender/window/app_icon.h"
 #include "sender/window/message_box_display.h"
@@ -12,12 +13,15 @@
 namespace tolvane {
 namespace {
 
-QString FromText(const std::string& text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+// Tolvane's texts are 8-bit and go to the wire and to config.txt exactly as they stand: each byte
+// is one character of a box and back, never decoded as UTF-8 by the locale (which would turn a
+// lone 0xB0, the degree sign of older weather programs, into U+FFFD).
+QString FromText(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string ToText(const QString& text) {
-    return text.toLocal8Bit().toStdString();
+    return text.toLatin1().toStdString();
 }
 
 // The password boxes show "*" for each character, whatever the style would use.
@@ -333,6 +337,10 @@ QLabel* TForm1::label(ReportLabel l) const {
     return l == ReportLabel::First ? Label6 : Label7;
 }
 
+std::string& TForm1::captionText(ReportLabel l) {
+    return l == ReportLabel::First ? caption6_ : caption7_;
+}
+
 std::string TForm1::text(Edit e) const {
     return ToText(edit(e)->text());
 }
@@ -350,11 +358,18 @@ void TForm1::setChecked(Box b, bool checked) {
 }
 
 std::string TForm1::caption(ReportLabel l) const {
-    return ToText(label(l)->text());
+    return l == ReportLabel::First ? caption6_ : caption7_;
 }
 
 void TForm1::setCaption(ReportLabel l, const std::string& text) {
-    label(l)->setText(FromText(text));
+    captionText(l) = text;
+    // The label shows the start of a long line; the caption the packet takes stays whole.
+    const std::string_view start = platform::LabelStart(text);
+    QString shown = FromText(start);
+    if (start.size() < text.size()) {
+        shown += QChar(0x2026);
+    }
+    label(l)->setText(shown);
 }
 
 void TForm1::appendLog(const std::string& entry) {

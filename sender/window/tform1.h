@@ -111,11 +111,15 @@ private:
     QLineEdit* edit(Edit e) const;
     QCheckBox* box(Box b) const;
     QLabel* label(ReportLabel l) const;
+    std::string& captionText(ReportLabel l);
 
     std::unique_ptr<ErrorDisplay> messageBox_;
     std::function<QString(QWidget*)> pickFile_;
     std::unique_ptr<SenderForm> form_;
     bool shown_ = false;
+    // The report lines as read, byte for byte; the labels may show only their start.
+    std::string caption6_;
+    std::string caption7_;
 };
 
 }  // namespace tolvane

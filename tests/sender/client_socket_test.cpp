@@ -151,14 +151,13 @@ TEST_F(QtClientSocketTest, CloseDeliversEverythingAlthoughTheGreetingWasNeverRea
     ASSERT_TRUE(WaitFor([&] { return saw("connected"); }));
     EXPECT_EQ(duringClose, (std::vector<std::string>{"connected", "disconnected"}))
         << "the disconnect event runs inside close()";
-    EXPECT_EQ(socket.draining(), 1u);
 
     ASSERT_TRUE(sink.waitForClosed(1, 20s));
     const auto connections = sink.connections();
     ASSERT_EQ(connections.size(), 1u);
-    EXPECT_EQ(connections[0].data(), bytes);
+    EXPECT_EQ(connections[0].delivered(), bytes);
     EXPECT_FALSE(connections[0].reset);
-    ASSERT_TRUE(WaitFor([&] { return socket.draining() == 0; }));
+    EXPECT_FALSE(connections[0].dropped);
     RunEvents(50ms);
     EXPECT_EQ(events, duringClose) << "nothing arrives after the close, the greeting included";
 }
@@ -217,17 +216,39 @@ TEST_F(QtClientSocketTest, DataAndThePeersCloseComeAsEventsWhileOpen) {
     EXPECT_EQ(events.back(), "disconnected");
 }
 
-TEST_F(QtClientSocketTest, TheDrainEndsAtItsLimitWhenThePeerNeverCloses) {
+TEST_F(QtClientSocketTest, CloseEndsTheConnectionInOrderAtOnce) {
     RawPeer peer(RawPeer::Mode::HoldOpen);
-    QtClientSocket socket(300ms);
+    QtClientSocket socket;
     attach(socket);
     start(socket, peer.port());
     ASSERT_TRUE(WaitFor([&] { return saw("connected"); }));
     socket.sendText("x\r\n");
     socket.close();
-    EXPECT_EQ(socket.draining(), 1u);
-    ASSERT_TRUE(WaitFor([&] { return socket.draining() == 0; }));
-    EXPECT_TRUE(WaitFor([&] { return peer.sawEndOfData(); })) << "our side was shut down";
+    EXPECT_FALSE(socket.active());
+    EXPECT_TRUE(WaitFor([&] { return peer.sawEndOfData(); })) << "no orderly end reached the peer";
+}
+
+// Why a client must not close over bytes it has not read: the close becomes a reset, the server's
+// answer to the login cannot be written, and the packet read together with the login is lost.
+TEST_F(QtClientSocketTest, AServerDropsTheLinesOfAClientThatResetBeforeItsLoginWasAnswered) {
+    AprsSink sink(AprsSink::Mode::Accept, "# aprsc 2.1.19-g730c5c0\r\n", 300ms);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(sink.port());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    pollfd banner{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&banner, 1, 10000), 1);  // the greeting waits, unread
+    const std::string bytes =
+        "user N0CALL pass 13023 vers Tolvane v1 filter /\r\nUUDD>APRS,TCPIP*:x\r\n";
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    ASSERT_TRUE(sink.waitForClosed(1, 20s));
+    const auto c = sink.connections()[0];
+    EXPECT_EQ(c.delivered().find("UUDD>"), std::string::npos) << c.delivered();
+    EXPECT_TRUE(c.dropped || c.reset);
 }
 
 TEST_F(QtClientSocketTest, AFailedSendClosesRunsTheDisconnectEventAndRaises) {

@@ -1,222 +1,255 @@
-// Whole sends from the window over real loopback TCP: straight to a sink that greets first and
-// reads slowly, and through a real HTTP proxy (tinyproxy) started for the test.
-#include <arpa/inet.h>
-#include <fcntl.h>
+// Whole sends from the window over real loopback TCP to an APRS-IS sink as strict as a real
+// server (it answers the login and drops a client that is gone before it handles the packet):
+// straight, and through Debian's tinyproxy and squid, each started once for this program and
+// allowed to tunnel only to the sink's port.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <thread>
+#include <memory>
+#include <utility>
 
 #include "sender/session/qt_client_socket.h"
 #include "tests/sender/sender_test_support.h"
 #include "tests/support/aprs_sink.h"
+#include "tests/support/http_proxy.h"
 
 namespace {
 
 using namespace sendertest;
+using testsupport::AprsPasscode;
 using testsupport::AprsSink;
+using testsupport::HttpProxy;
 using Lines = std::vector<std::string>;
 
-constexpr char kLogin[] = "user N0CALL pass 24680 vers Tolvane v1 filter /\r\n";
-constexpr char kPacket[] = "UUDD>APRS,TCPIP*:@050709z5524.00N/03755.00E_000/000g000t046WX Test\r\n";
 constexpr char kLoginLog[] = "user N0CALL pass *SECRET* vers Tolvane v1 filter /";
+constexpr char kVerified[] = "# logresp N0CALL verified, server T2LOOP";
 
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
+std::string Login(const std::string& pass) {
+    return "user N0CALL pass " + pass + " vers Tolvane v1 filter /\r\n";
 }
 
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
+std::string Packet(const std::string& weather) {
+    return "UUDD>APRS,TCPIP*:@050709z5524.00N/03755.00E_" + weather + "WX Test\r\n";
 }
 
-// Debian's tinyproxy on 127.0.0.1, on a port from the system, allowed to tunnel only to one port.
-class TinyProxy {
-public:
-    explicit TinyProxy(int connectPort) {
-        char pattern[] = "/tmp/tolvane-proxy-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
-        // The port is asked of the system, then handed to tinyproxy; another taker in between
-        // is met by trying again.
-        for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
-            start(FreePort(), connectPort);
-        }
-    }
-    ~TinyProxy() {
-        stop();
-        std::filesystem::remove_all(dir_);
-    }
-    int port() const { return port_; }
-    std::string log() const { return ReadFile(dir_ + "/log"); }
+enum class Route { Direct, Tinyproxy, Squid };
 
-private:
-    void start(int port, int connectPort) {
-        const std::string conf = dir_ + "/tinyproxy.conf";
-        WriteFile(conf, "Port " + std::to_string(port) +
-                            "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\nAllow 127.0.0.1\n"
-                            "ConnectPort " +
-                            std::to_string(connectPort) + "\nLogLevel Info\n");
-        const std::string log = dir_ + "/log";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::execlp("tinyproxy", "tinyproxy", "-d", "-c", conf.c_str(), nullptr);
-            ::_exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;  // it could not start (the port was taken): try another
-            }
-            if (Accepts(port)) {
-                port_ = port;
-                return;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        stop();
+std::string RouteName(const ::testing::TestParamInfo<Route>& info) {
+    switch (info.param) {
+        case Route::Direct:
+            return "Direct";
+        case Route::Tinyproxy:
+            return "Tinyproxy";
+        case Route::Squid:
+            return "Squid";
     }
-    void stop() {
-        if (pid_ <= 0) {
-            return;
-        }
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 500; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-    std::string dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
+    return "";
+}
 
 class EndToEndTest : public ::testing::Test {
 protected:
-    // The window as a user would leave it: server and proxy on loopback, a real pass.
-    tolvane::TForm1& create(int serverPort, int proxyPort, bool useProxy) {
+    // The sink reads a moment after its greeting, as a busy server does: the login and the
+    // packet then arrive together, and the packet is handled only if the login's answer could be
+    // written.
+    static void SetUpTestSuite() {
+        sink_ = new AprsSink(AprsSink::Mode::Accept, "# aprsc 2.1.19-g730c5c0\r\n", 200ms);
+    }
+    static void TearDownTestSuite() {
+        delete std::exchange(squid_, nullptr);
+        delete std::exchange(tinyproxy_, nullptr);
+        delete std::exchange(sink_, nullptr);
+    }
+
+    // Each proxy starts when a test first needs it and serves the rest of the program.
+    static HttpProxy* proxyFor(Route route) {
+        if (route == Route::Direct) {
+            return nullptr;
+        }
+        HttpProxy*& proxy = route == Route::Squid ? squid_ : tinyproxy_;
+        if (proxy == nullptr) {
+            proxy = new HttpProxy(
+                route == Route::Squid ? HttpProxy::Kind::Squid : HttpProxy::Kind::Tinyproxy,
+                sink_->port());
+        }
+        return proxy;
+    }
+
+    // The window as a user would leave it: server and proxy on loopback, the call's real pass.
+    tolvane::TForm1& create(Route route, int serverPort) {
         Lines lines = DefaultConfigLines();
         lines[7] = "127.0.0.1";
         lines[8] = std::to_string(serverPort);
         lines[9] = "N0CALL";
-        lines[10] = "24680";
-        lines[12] = useProxy ? "true" : "false";
-        lines[13] = "127.0.0.1";
-        lines[14] = std::to_string(proxyPort);
+        lines[10] = std::to_string(AprsPasscode("N0CALL"));
+        if (HttpProxy* proxy = proxyFor(route)) {
+            lines[12] = "true";
+            lines[13] = "127.0.0.1";
+            lines[14] = std::to_string(proxy->port());
+        }
         WriteConfig(lines);
         WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\n000/000g000t046\r\n");
         return harness.create(socket);
     }
-    bool sessionLogged(tolvane::TForm1& w) {
-        return WaitFor(
-            [&] { return w.logLines().size() >= 7 || !harness.errors.messages.empty(); });
+    static std::string firstLine(Route route) {
+        return route == Route::Direct ? "Direct connect to 127.0.0.1"
+                                      : "Connect to proxy 127.0.0.1";
     }
-    static Lines expectedLog(const std::string& first) {
-        return {first,     "IP address = 127.0.0.1",  "Connected", "Send login information",
-                kLoginLog, "ClientSocket1Disconnect", "Disconnect"};
+    // Sends once and waits until the session has closed, or an error was shown.
+    bool send(tolvane::TForm1& w) {
+        const std::size_t before = w.logLines().size();
+        const std::size_t errors = harness.errors.messages.size();
+        w.ButtonSend->click();
+        return WaitFor([&] {
+            const Lines log = w.logLines();
+            return (log.size() > before && log.back() == "Disconnect") ||
+                   harness.errors.messages.size() > errors;
+        });
     }
+    // The sink's connection made after the first `before`, once it has ended.
+    static AprsSink::Connection connectionAfter(std::size_t before) {
+        EXPECT_TRUE(sink_->waitForClosed(before + 1, 30s));
+        const auto all = sink_->connections();
+        return all.size() > before ? all[before] : AprsSink::Connection{};
+    }
+
+    static AprsSink* sink_;
+    static HttpProxy* tinyproxy_;
+    static HttpProxy* squid_;
 
     // Declared first, so that the window goes before the objects it uses.
     tolvane::QtClientSocket socket;
     WindowHarness harness;
 };
 
-TEST_F(EndToEndTest, DirectTheLoginAndThePacketArriveAtASlowServer) {
-    AprsSink sink(AprsSink::Mode::Accept, "# aprsc 2.1.19-g730c5c0\r\n", 500ms);
-    tolvane::TForm1& w = create(sink.port(), 1, false);
-    w.ButtonSend->click();
-    ASSERT_TRUE(sessionLogged(w));
-    EXPECT_EQ(w.logLines(), expectedLog("Direct connect to 127.0.0.1"));
-    ASSERT_TRUE(sink.waitForClosed(1, 30s));
-    const auto connections = sink.connections();
-    ASSERT_EQ(connections.size(), 1u);
-    EXPECT_EQ(connections[0].data(), std::string(kLogin) + kPacket);
-    EXPECT_FALSE(connections[0].reset);
-    ASSERT_TRUE(WaitFor([&] { return socket.draining() == 0; }));
-    EXPECT_EQ(w.logLines().size(), 7u) << "nothing of the server's greeting reaches the log";
+AprsSink* EndToEndTest::sink_ = nullptr;
+HttpProxy* EndToEndTest::tinyproxy_ = nullptr;
+HttpProxy* EndToEndTest::squid_ = nullptr;
+
+class EveryRouteTest : public EndToEndTest, public ::testing::WithParamInterface<Route> {};
+
+TEST_P(EveryRouteTest, EveryPacketOfSeveralSendsInARowIsHandledWhole) {
+    const Route route = GetParam();
+    if (HttpProxy* proxy = proxyFor(route)) {
+        ASSERT_NE(proxy->port(), 0) << proxy->name() << " did not start:\n" << proxy->log();
+    }
+    tolvane::TForm1& w = create(route, sink_->port());
+    const std::string pass = std::to_string(AprsPasscode("N0CALL"));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string weather = "00" + std::to_string(i) + "/000g000t046";
+        WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\n" + weather + "\r\n");
+        const std::size_t before = sink_->connections().size();
+        const std::size_t logBefore = w.logLines().size();
+        ASSERT_TRUE(send(w));
+        const Lines log = w.logLines();
+        EXPECT_EQ(Lines(log.begin() + static_cast<std::ptrdiff_t>(logBefore), log.end()),
+                  (Lines{firstLine(route), "IP address = 127.0.0.1", "Connected",
+                         "Send login information", kLoginLog, kVerified, "ClientSocket1Disconnect",
+                         "Disconnect"}));
+        const AprsSink::Connection c = connectionAfter(before);
+        EXPECT_EQ(c.delivered(), Login(pass) + Packet(weather))
+            << (proxyFor(route) ? proxyFor(route)->log() : "");
+        EXPECT_FALSE(c.dropped);
+    }
     EXPECT_TRUE(harness.errors.messages.empty());
+    if (HttpProxy* proxy = proxyFor(route)) {
+        EXPECT_NE(proxy->log().find("CONNECT 127.0.0.1:" + sink_->portText()), std::string::npos)
+            << proxy->log();
+    }
 }
 
-TEST_F(EndToEndTest, TheProxyRequestGoesFirstWithoutWaitingForAnAnswer) {
-    // A sink in the proxy's place records exactly what a proxy would be sent.
-    AprsSink proxy(AprsSink::Mode::Accept, "", 200ms);
-    tolvane::TForm1& w = create(14580, proxy.port(), true);
-    w.ButtonSend->click();
-    ASSERT_TRUE(sessionLogged(w));
-    EXPECT_EQ(w.logLines(), expectedLog("Connect to proxy 127.0.0.1"));
-    ASSERT_TRUE(proxy.waitForClosed(1, 30s));
-    EXPECT_EQ(proxy.connections()[0].data(),
-              std::string("CONNECT 127.0.0.1:14580 HTTP/1.1\r\n\r\n") + kLogin + kPacket);
+INSTANTIATE_TEST_SUITE_P(Routes, EveryRouteTest,
+                         ::testing::Values(Route::Direct, Route::Tinyproxy, Route::Squid),
+                         RouteName);
+
+class ProxyRouteTest : public EndToEndTest, public ::testing::WithParamInterface<Route> {};
+
+TEST_P(ProxyRouteTest, AProxyRefusingThePortShowsItsRefusalAndClaimsNoSuccess) {
+    HttpProxy* proxy = proxyFor(GetParam());
+    ASSERT_NE(proxy->port(), 0) << proxy->name() << " did not start:\n" << proxy->log();
+    AprsSink elsewhere;  // a server the proxy may not tunnel to
+    tolvane::TForm1& w = create(GetParam(), elsewhere.port());
+    ASSERT_TRUE(send(w));
+    ASSERT_EQ(harness.errors.messages.size(), 1u);
+    const std::string& message = harness.errors.messages[0];
+    EXPECT_EQ(message.rfind("The proxy refused the connection: HTTP/1.", 0), 0u) << message;
+    EXPECT_NE(message.find(" 403 "), std::string::npos) << message;
+    const Lines log = w.logLines();
+    ASSERT_EQ(log.size(), 7u);
+    EXPECT_EQ(log[5].rfind("Proxy answer: HTTP/1.", 0), 0u) << log[5];
+    EXPECT_NE(log[5].find(" 403 "), std::string::npos) << log[5];
+    EXPECT_EQ(log[6], "ClientSocket1Disconnect");
+    EXPECT_EQ(elsewhere.connections().size(), 0u);
 }
 
-TEST_F(EndToEndTest, ThroughARealHttpProxyTheServerGetsTheLoginAndThePacket) {
-    AprsSink sink(AprsSink::Mode::Accept, "# aprsc 2.1.19-g730c5c0\r\n", 500ms);
-    TinyProxy proxy(sink.port());
-    ASSERT_NE(proxy.port(), 0) << "tinyproxy did not start:\n" << proxy.log();
-    tolvane::TForm1& w = create(sink.port(), proxy.port(), true);
-    w.ButtonSend->click();
-    ASSERT_TRUE(sessionLogged(w));
-    EXPECT_EQ(w.logLines(), expectedLog("Connect to proxy 127.0.0.1"));
-    ASSERT_TRUE(sink.waitForClosed(1, 30s)) << proxy.log();
-    const auto connections = sink.connections();
-    ASSERT_EQ(connections.size(), 1u);
-    EXPECT_EQ(connections[0].data(), std::string(kLogin) + kPacket) << proxy.log();
-    EXPECT_NE(proxy.log().find("CONNECT 127.0.0.1:" + sink.portText() + " HTTP/1.1"),
-              std::string::npos)
-        << proxy.log();
-    ASSERT_TRUE(WaitFor([&] { return socket.draining() == 0; }));
-    EXPECT_EQ(w.logLines().size(), 7u) << "nothing of the proxy's answer reaches the log";
+INSTANTIATE_TEST_SUITE_P(Proxies, ProxyRouteTest, ::testing::Values(Route::Tinyproxy, Route::Squid),
+                         RouteName);
+
+TEST_F(EndToEndTest, AWrongPassShowsTheServersUnverifiedAnswer) {
+    tolvane::TForm1& w = create(Route::Direct, sink_->port());
+    w.EditAPRSPass->setText(QStringLiteral("24680"));
+    ASSERT_TRUE(send(w));
+    const Lines log = w.logLines();
+    ASSERT_EQ(log.size(), 8u);
+    EXPECT_EQ(log[5], "# logresp N0CALL unverified, server T2LOOP");
+    EXPECT_EQ(w.Memo1->toPlainText().indexOf(QStringLiteral("24680")), -1);
+}
+
+TEST_F(EndToEndTest, EightBitTextsReachTheWireAndConfigByteForByte) {
+    // 0xB0 and 0xE9 as older weather programs write them, and a UTF-8 degree sign: each byte
+    // stands for itself.
+    const std::string weather =
+        "000/000g000t046 \xB0"
+        "F \xE9t\xC3\xA9 \xC2\xB0";
+    const std::string comment = "Caf\xE9 \xB0 \xC3\xA9";
+    WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\n" + weather + "\r\n");
+    Lines lines = DefaultConfigLines();
+    lines[6] = comment;
+    lines[7] = "127.0.0.1";
+    lines[8] = sink_->portText();
+    lines[9] = "N0CALL";
+    lines[10] = std::to_string(AprsPasscode("N0CALL"));
+    WriteConfig(lines);
+    tolvane::TForm1& again = harness.create(socket);
+    const std::size_t before = sink_->connections().size();
+    ASSERT_TRUE(send(again));
+    const AprsSink::Connection c = connectionAfter(before);
+    EXPECT_EQ(c.delivered(), Login(lines[10]) + "UUDD>APRS,TCPIP*:@050709z5524.00N/03755.00E_" +
+                                 weather + comment + "\r\n");
+    ASSERT_TRUE(again.close());
+    const std::string saved = ReadFile("config.txt");
+    EXPECT_NE(saved.find("\r\n" + comment + "\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(EndToEndTest, ALineOfSeveralMegabytesIsShownInPartAndSentWhole) {
+    tolvane::TForm1& w = create(Route::Direct, sink_->port());
+    const std::string weather = "000/000g000t046" + std::string(6 << 20, 'x');
+    WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\n" + weather + "\r\n");
+    const std::size_t before = sink_->connections().size();
+    ASSERT_TRUE(send(w));
+    // The label lays out a bounded start only, so the window does not stall on it.
+    EXPECT_LE(w.Label7->text().size(), 1001);
+    EXPECT_EQ(w.Label7->text().left(15), QStringLiteral("000/000g000t046"));
+    const AprsSink::Connection c = connectionAfter(before);
+    ASSERT_EQ(c.handled.size(), 2u);
+    EXPECT_TRUE(c.handled[1] == Packet(weather)) << "the packet is not whole";
     EXPECT_TRUE(harness.errors.messages.empty());
-    // The proxy could hand us its answer: we were still reading, not gone with a reset.
-    EXPECT_EQ(proxy.log().find("Broken pipe"), std::string::npos) << proxy.log();
-    EXPECT_EQ(proxy.log().find("reset by peer"), std::string::npos) << proxy.log();
 }
 
 TEST_F(EndToEndTest, ARefusedConnectionShowsTheAsynchronousError) {
-    AprsSink sink(AprsSink::Mode::Refuse);
-    tolvane::TForm1& w = create(sink.port(), 1, false);
+    AprsSink refusing(AprsSink::Mode::Refuse);
+    tolvane::TForm1& w = create(Route::Direct, refusing.port());
     w.ButtonSend->click();
     ASSERT_TRUE(WaitFor([&] { return !harness.errors.messages.empty(); }));
     EXPECT_EQ(harness.errors.messages, Lines{"Asynchronous socket error 10061."});
     EXPECT_EQ(w.logLines(), (Lines{"Direct connect to 127.0.0.1", "IP address = 127.0.0.1"}));
     // The next send opens a new connection.
     harness.errors.messages.clear();
-    AprsSink server;
-    w.EditPort->setText(QString::fromStdString(server.portText()));
-    w.ButtonSend->click();
-    ASSERT_TRUE(WaitFor([&] { return w.logLines().size() == 2 + 7; }));
-    ASSERT_TRUE(server.waitForClosed(1, 30s));
-    EXPECT_EQ(server.connections()[0].data(), std::string(kLogin) + kPacket);
+    w.EditPort->setText(QString::fromStdString(sink_->portText()));
+    const std::size_t before = sink_->connections().size();
+    ASSERT_TRUE(send(w));
+    EXPECT_EQ(w.logLines().size(), 2u + 8u);
+    EXPECT_EQ(connectionAfter(before).delivered(),
+              Login(std::to_string(AprsPasscode("N0CALL"))) + Packet("000/000g000t046"));
 }
 
 }  // namespace

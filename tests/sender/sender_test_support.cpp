@@ -188,6 +188,14 @@ void ScriptedClientSocket::arrive(const std::string& bytes) {
     handlers_.read();
 }
 
+void ScriptedClientSocket::peerClose() {
+    if (state_ != State::Connected) {
+        throw std::logic_error("no connection is open");
+    }
+    state_ = State::Inactive;
+    handlers_.disconnected();
+}
+
 void ScriptedClientSocket::failNextSend(int code, const std::string& text) {
     failCode_ = code;
     failText_ = text;

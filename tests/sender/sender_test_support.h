@@ -81,6 +81,7 @@ public:
     void setPort(int port) override;
     void open() override;
     int sendText(const std::string& text) override;
+    std::size_t queued() const override { return queued_; }
     void close() override;
     void abandon() override;
     std::string readAll() override;
@@ -89,9 +90,12 @@ public:
     void establish();                       // the pending attempt connects: the connected event
     void refuse(int code);                  // the pending attempt fails: the error event
     void arrive(const std::string& bytes);  // the peer sends: the read event
+    void peerClose();                       // the peer closes: the disconnect event
     /// The next send fails with this error after closing the connection, as the real one does.
     void failNextSend(int code, const std::string& text);
     void failNextOpen() { failOpen_ = true; }
+    /// Bytes the system has still to take of what was sent.
+    void setQueued(std::size_t bytes) { queued_ = bytes; }
 
     std::string address;
     int port = 0;
@@ -106,6 +110,7 @@ private:
     State state_ = State::Inactive;
     std::string pending_;
     bool failOpen_ = false;
+    std::size_t queued_ = 0;
     int failCode_ = 0;
     std::string failText_;
 };

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/errors.h"
 #include "platform/user_config_folder.h"
+#include "sender/settings/menu_folder.h"
 #include "sender/settings/settings_file.h"
 #include "tests/sender/sender_test_support.h"
 
@@ -277,6 +279,80 @@ TEST(DefaultKeyFile, InTheUsersConfigurationFolder) {
         ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
     } else {
         ::unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+// An environment variable set (or unset, for nullptr) for one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        set(value);
+    }
+    ~ScopedEnv() { set(old_ ? old_->c_str() : nullptr); }
+    void set(const char* value) {
+        if (value != nullptr) {
+            ::setenv(name_, value, 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A menu starts programs in the home folder, where another program's config.txt may lie: the
+// menu entry's start keeps Tolvane's own in its folder under the user's data folder.
+TEST(MenuFolder, AMenuStartNeverReadsOrWritesTheHomeFoldersConfig) {
+    ScriptedClientSocket socket;  // outlives the window
+    WindowHarness harness;
+    const std::string home = harness.folder.file("home");
+    ScopedEnv homeEnv("HOME", home.c_str());
+    ScopedEnv dataEnv("XDG_DATA_HOME", nullptr);
+    std::filesystem::create_directory(home);
+    const std::string theirs = "[other program]\r\nserver=elsewhere.example\r\n";
+    WriteFile(home + "/config.txt", theirs);
+    const std::string ours = home + "/.local/share/tolvane";
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        std::filesystem::current_path(home);
+        EXPECT_EQ(tolvane::EnterMenuFolder(), ours);
+        EXPECT_EQ(std::filesystem::current_path().string(), ours);
+        tolvane::TForm1& w = harness.create(socket);
+        if (start == 0) {
+            // A first start finds no settings of its own: the defaults, nothing of theirs.
+            EXPECT_EQ(harness.errors.messages, Lines{"File not found."});
+            EXPECT_EQ(w.EditServer->text().toStdString(), "euro.aprs2.net");
+            w.EditServer->setText(QStringLiteral("menu.example"));
+        } else {
+            EXPECT_EQ(harness.errors.messages.size(), 1u) << "the second start loads its own";
+            EXPECT_EQ(w.EditServer->text().toStdString(), "menu.example");
+        }
+        ASSERT_TRUE(w.close());
+        harness.destroy();
+        EXPECT_EQ(ReadFile(home + "/config.txt"), theirs);
+        EXPECT_EQ(SplitCrLf(ReadFile(ours + "/config.txt")).at(7), "menu.example");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(ours.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // $XDG_DATA_HOME, when set, holds the folder; one that cannot be made is named.
+    dataEnv.set(harness.folder.file("data").c_str());
+    EXPECT_EQ(tolvane::MenuFolder(), harness.folder.file("data/tolvane"));
+    WriteFile(harness.folder.file("data"), "a file, not a folder");
+    try {
+        tolvane::EnterMenuFolder();
+        ADD_FAILURE() << "a folder under a file was entered";
+    } catch (const platform::AppError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot use the folder " +
+                                             harness.folder.file("data/tolvane") +
+                                             " for the settings: Invalid filename");
     }
 }
 

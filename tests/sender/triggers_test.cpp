@@ -172,7 +172,7 @@ TEST_F(WatchTest, AnUnchangedReportSendsNothingAndATouchSendsAtTheNextLook) {
     SetWriteTime("wxdata.txt", 1700000000, 7);
     const int touchedAt = w.form().watchTicks();
     ASSERT_TRUE(WaitFor([&] { return socket.opens == 1; }));
-    EXPECT_LE(w.form().watchTicks() - touchedAt, 2) << "sent at the next look, or the one after";
+    EXPECT_LE(w.form().watchTicks() - touchedAt, 2) << "sent once the change held for a look";
     EXPECT_EQ(w.form().lastReportWriteTime(), 1700000000LL * 1000000000LL + 7);
     EXPECT_EQ(w.logLines().front(), "Direct connect to 127.0.0.1");
 
@@ -182,6 +182,30 @@ TEST_F(WatchTest, AnUnchangedReportSendsNothingAndATouchSendsAtTheNextLook) {
     ASSERT_TRUE(waitTicks(w, 3));
     EXPECT_EQ(socket.opens, 2);
     EXPECT_TRUE(harness.errors.messages.empty());
+}
+
+// A weather program that writes its report in steps: nothing goes out while the file keeps
+// changing from one look to the next, by its time or only by its size; the complete report goes
+// out once it has held still for a look.
+TEST_F(WatchTest, AReportStillBeingWrittenIsNotSent) {
+    tolvane::TForm1& w = create();
+    ASSERT_TRUE(waitTicks(w, 1));
+    // Each step lands just after a look, long before the next.
+    WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\n");
+    SetWriteTime("wxdata.txt", 1700000100, 0);
+    ASSERT_TRUE(waitTicks(w, 1));
+    WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\n000/000");
+    SetWriteTime("wxdata.txt", 1700000100, 0);  // a coarse clock: the same time, a new size
+    ASSERT_TRUE(waitTicks(w, 1));
+    WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\n000/000g000t046\r\n");
+    SetWriteTime("wxdata.txt", 1700000101, 0);
+    ASSERT_TRUE(waitTicks(w, 1));
+    EXPECT_EQ(socket.opens, 0) << "sent while still being written";
+    ASSERT_TRUE(waitTicks(w, 1));
+    EXPECT_EQ(socket.opens, 1);
+    EXPECT_EQ(w.caption(tolvane::ReportLabel::Second), "000/000g000t046");
+    ASSERT_TRUE(waitTicks(w, 2));
+    EXPECT_EQ(socket.opens, 1);
 }
 
 TEST_F(WatchTest, PointingTheLocationAtAnotherExistingFileSends) {

@@ -187,7 +187,13 @@ TEST_F(WindowTest, UpdateShowsTheReportsFirstTwoLinesByItsLineEndRule) {
     for (const auto& c : cases) {
         WriteFile("wxdata.txt", c.bytes);
         w.ButtonWXUpdate->click();
-        EXPECT_EQ(Str(w.Label6->text()), c.first);
+        EXPECT_TRUE(w.caption(tolvane::ReportLabel::First) == c.first);
+        EXPECT_EQ(w.caption(tolvane::ReportLabel::Second), c.second);
+        // A label lays out no more than the start of a long line, marked as cut.
+        const QString shown = c.first.size() > 1000
+                                  ? QString::fromLatin1(c.first.substr(0, 1000)) + QChar(0x2026)
+                                  : QString::fromLatin1(c.first);
+        EXPECT_TRUE(w.Label6->text() == shown);
         EXPECT_EQ(Str(w.Label7->text()), c.second);
     }
     EXPECT_TRUE(harness.errors.messages.empty());

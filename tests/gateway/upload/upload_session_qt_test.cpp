@@ -97,6 +97,7 @@ TEST_F(QtUploadSessionTest, DeliversLoginLineThenPacketThenCloses) {
     const AprsSink::Connection& c = connections[0];
     const std::string login = "user N0CALL pass -1 vers Zephrix 1.9.8.0\r\n";
     ASSERT_EQ(c.data(), login + state.currentPacket);
+    EXPECT_EQ(c.delivered(), c.data()) << "every line was handled by the server";
     EXPECT_EQ(state.currentPacket.rfind("N0CALL>APRS,TCPXX*:@140935z", 0), 0u);
 
     const auto loginAt = ArrivalOf(c, 0);

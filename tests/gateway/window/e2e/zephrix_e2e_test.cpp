@@ -288,7 +288,9 @@ TEST_F(ZephrixEndToEnd, LivesInTheTrayRunsOnceAndDeliversToTheServer) {
     ASSERT_TRUE(sink.waitForClosed(1, kPatience)) << "no delivery to the sink";
     const auto connections = sink.connections();
     ASSERT_EQ(connections.size(), 1u);
-    EXPECT_EQ(connections[0].data(),
+    // Handled by the server, not only received: the login was answered and the packet followed.
+    EXPECT_EQ(connections[0].logresp, "# logresp N0CALL unverified, server T2LOOP");
+    EXPECT_EQ(connections[0].delivered(),
               "user N0CALL pass -1 vers Zephrix 1.9.8.0\r\n"
               "N0CALL>APRS,TCPXX*:@140935z5128.50N/00007.65W_180/005g010t045r000p000P000h00b10130"
               "v31\r\n");

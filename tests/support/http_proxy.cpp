@@ -1,0 +1,156 @@
+#include "tests/support/http_proxy.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "tests/support/temp_folder.h"
+
+namespace testsupport {
+namespace {
+
+using namespace std::chrono_literals;
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    return addr;
+}
+
+bool Accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in addr = Loopback(port);
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string TinyproxyConfig(int port, int connectPort) {
+    return "Port " + std::to_string(port) +
+           "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\nAllow 127.0.0.1\nConnectPort " +
+           std::to_string(connectPort) + "\nLogLevel Info\n";
+}
+
+// No cache, no helpers, no name look-ups of its own: it starts in about a second and talks to
+// nothing but the loopback peers of the test.
+std::string SquidConfig(const std::string& dir, int port, int connectPort) {
+    return "http_port 127.0.0.1:" + std::to_string(port) + "\npid_filename " + dir +
+           "/squid.pid\ncache_log " + dir + "/cache.log\naccess_log stdio:" + dir +
+           "/access.log\ncoredump_dir " + dir +
+           "\ncache deny all\ncache_mem 0 MB\ncache_store_log none\nnetdb_filename none\n"
+           "logfile_rotate 0\nshutdown_lifetime 0 seconds\npinger_enable off\nicp_port 0\n"
+           "visible_hostname tolvane-test\ndns_nameservers 127.0.0.1\n"
+           "acl target_port port " +
+           std::to_string(connectPort) +
+           "\nacl CONNECT method CONNECT\nhttp_access allow CONNECT localhost target_port\n"
+           "http_access deny all\n";
+}
+
+}  // namespace
+
+int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = Loopback(0);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+HttpProxy::HttpProxy(Kind kind, int connectPort) : kind_(kind) {
+    char pattern[] = "/tmp/tolvane-proxy-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    ::chmod(dir_.c_str(), 0755);
+    if (kind_ == Kind::Squid && ::geteuid() == 0) {
+        // Squid writes its logs after giving up root for the "proxy" user.
+        if (const passwd* proxy = ::getpwnam("proxy")) {
+            (void)!::chown(dir_.c_str(), proxy->pw_uid, proxy->pw_gid);
+        }
+    }
+    // The port is asked of the system, then handed to the proxy; another taker in between is met
+    // by trying again.
+    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
+        start(FreeLoopbackPort(), connectPort);
+    }
+}
+
+HttpProxy::~HttpProxy() {
+    stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string HttpProxy::log() const {
+    std::string all = ReadWholeFile(dir_ + "/log");
+    if (kind_ == Kind::Squid) {
+        all += ReadWholeFile(dir_ + "/cache.log") + ReadWholeFile(dir_ + "/access.log");
+    }
+    return all;
+}
+
+void HttpProxy::start(int port, int connectPort) {
+    const std::string conf = dir_ + (kind_ == Kind::Squid ? "/squid.conf" : "/tinyproxy.conf");
+    WriteWholeFile(conf, kind_ == Kind::Squid ? SquidConfig(dir_, port, connectPort)
+                                              : TinyproxyConfig(port, connectPort));
+    ::chmod(conf.c_str(), 0644);
+    const std::string log = dir_ + "/log";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        if (kind_ == Kind::Squid) {
+            // In the foreground, as one process that a signal ends.
+            ::execlp("squid", "squid", "-N", "-f", conf.c_str(), nullptr);
+        } else {
+            ::execlp("tinyproxy", "tinyproxy", "-d", "-c", conf.c_str(), nullptr);
+        }
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;  // it could not start (the port was taken): try another
+        }
+        if (Accepts(port)) {
+            port_ = port;
+            return;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    stop();
+}
+
+void HttpProxy::stop() {
+    if (pid_ <= 0) {
+        return;
+    }
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 1000; ++i) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,43 @@
+// Debian's HTTP proxies, started for a test on 127.0.0.1 with a port from the system and a
+// generated configuration that tunnels (CONNECT) to one loopback port only: tinyproxy, and squid
+// without a cache so that it starts fast. Run as root, squid drops its privileges to the "proxy"
+// user, so its folder is handed to that user.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace testsupport {
+
+/// A loopback port that nothing listened on when asked; another taker may come in between.
+int FreeLoopbackPort();
+
+class HttpProxy {
+public:
+    enum class Kind { Tinyproxy, Squid };
+
+    /// Starts the proxy, allowed to tunnel only to 127.0.0.1:`connectPort`. port() is 0 when it
+    /// could not be started; log() then says why.
+    HttpProxy(Kind kind, int connectPort);
+    ~HttpProxy();
+    HttpProxy(const HttpProxy&) = delete;
+    HttpProxy& operator=(const HttpProxy&) = delete;
+
+    Kind kind() const { return kind_; }
+    const char* name() const { return kind_ == Kind::Squid ? "squid" : "tinyproxy"; }
+    int port() const { return port_; }
+    /// What the proxy has logged so far (its own log and, for squid, its access log).
+    std::string log() const;
+
+private:
+    void start(int port, int connectPort);
+    void stop();
+
+    Kind kind_;
+    std::string dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace testsupport
