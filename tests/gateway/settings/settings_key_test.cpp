@@ -84,7 +84,7 @@ TEST_F(SettingsKeyTest, FirstRunCreatesTheKeyWithTheProbeOnly) {
 TEST_F(SettingsKeyTest, TheProbeFindsTheStoreWritableOnlyWhenAChangeCanBeCommitted) {
     // Each layout as an administrator leaves it, then probed by an ordinary user (root would
     // write everything).
-    const std::string folder = paths_.configFolder + "/zephrix";
+    const std::string folder = paths_.stateFolder;
     struct Case {
         const char* name;
         std::function<void()> arrange;
