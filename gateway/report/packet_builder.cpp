@@ -114,8 +114,8 @@ constexpr int kSignificandBits = 64;
 //     ulp in the same direction.
 //  3. ÷60. The exact quotient t/6 is the half n + 0.5; one ulp of the product is 2^(p-w)/60 of
 //     the quotient's ulp (w = floor(log2 t/6)), 32/60 or 64/60, which rounds to a whole ulp. So a
-//     product off 10t puts the quotient one ulp off the half on the same side, and an exact
-//     product puts it exactly on the half.
+//     product off 10t puts the quotient off the half on the same side, and an exact product puts
+//     it exactly on the half.
 int HalfwaySide(int tenths) {
     if (tenths % 5 == 0) {
         return 0;
@@ -131,7 +131,7 @@ int HalfwaySide(int tenths) {
     const int productUlps = RoundedQuotient(100 * fifths, 5 << (p - q));  // step 2
 
     const int w = BinaryExponent(static_cast<std::uint64_t>(tenths), 6);
-    const int quotientUlps = RoundedQuotient(productUlps << (p - w), 60);  // step 3
+    const int quotientUlps = RoundedQuotient(productUlps * (1 << (p - w)), 60);  // step 3
     return quotientUlps > 0 ? 1 : quotientUlps < 0 ? -1 : 0;
 }
 
@@ -140,9 +140,9 @@ int HalfwaySide(int tenths) {
 int HundredthsOfMinute(std::string_view secondsText) {
     const BoxSeconds seconds = ReadSeconds(secondsText);
     // seconds / 0.6 is a half only where the seconds are a whole number of tenths t = 6n + 3.
-    // Everywhere else it lies at least 1/600 from one, far beyond the few ulps the 80-bit
-    // arithmetic can move it, and its nearest integer is floor((t + 3) / 6) with t the whole
-    // tenths.
+    // For every other value of the box it lies at least 1/600 from a half, far beyond the few
+    // ulps the 80-bit arithmetic can move it, so the 80-bit result is its nearest integer,
+    // floor((t + 3) / 6) with t the whole tenths. Longer texts get that exact nearest integer too.
     const int tenths = seconds.thousandths / 100;
     const bool wholeTenths = seconds.thousandths % 100 == 0 && !seconds.moreDigits;
     if (!wholeTenths || tenths % 6 != 3) {
