@@ -11,6 +11,9 @@
 
 #include "platform/errors.h"
 
+static_assert(sizeof(off_t) == 8 && sizeof(time_t) == 8,
+              "file sizes and times need 64 bits: build with _FILE_OFFSET_BITS=64 _TIME_BITS=64");
+
 namespace platform {
 
 // A file being written anew beside the one it replaces (see CreateReplacement).

@@ -8,6 +8,7 @@ GATEWAY_PACKAGES=(
   xvfb xauth trayer xdotool x11-utils openbox tinyproxy squid imagemagick fonts-dejavu-core
   util-linux
   dpkg-dev debhelper lintian adduser appstream desktop-file-utils
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest
 )
 
 gateway_install_deps() {

@@ -9,14 +9,14 @@
 
 namespace zephrix {
 
-/// The seconds box's text ("." as separator, e.g. "30.000") as an 80-bit value, converted
-/// directly from the decimal digits. A text that is not a number gives 0; a value outside the
-/// box's range 0 to 59.999 counts as the nearest bound, as the box itself clamps it.
-long double SecondsValue(std::string_view text);
-
-/// Seconds as hundredths of a minute: seconds × 100 ÷ 60 in 80-bit precision, rounded to the
-/// nearest whole number, halves to the even one. 0 to 100 for the box's range.
-int HundredthsOfMinute(long double seconds);
+/// The seconds box's text ("." as separator, e.g. "30.000") as hundredths of a minute, 0 to 100:
+/// seconds × 100 ÷ 60 rounded to the nearest whole number, exactly as 80-bit extended arithmetic
+/// with a 64-bit significand gives it (halves to the even number, and the few halves the
+/// rounding of the decimal text moves off the half go the way it moves them), computed in
+/// integers so every machine gives the same. A text that is not a number gives 0; a value outside
+/// the box's range 0 to 59.999 counts as the nearest bound, as the box itself clamps it. Digits
+/// past the third decimal, which the box never holds, count exactly.
+int HundredthsOfMinute(std::string_view secondsText);
 
 /// One position row as the packet writes it: degrees in `degreeDigits` digits, two digits of
 /// minutes, ".", two digits of hundredths of a minute ("5128.50", "00007.65"). Hundredths that

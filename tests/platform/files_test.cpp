@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -223,6 +224,22 @@ TEST_F(FilesTest, ExistsCopyAndWriteTime) {
     EXPECT_THROW(platform::CopyFileReplacing(dir_, path("c.txt")), platform::FileError);
     EXPECT_TRUE(platform::LastWriteTime(path("a.txt")).has_value());
     EXPECT_FALSE(platform::LastWriteTime(path("none.txt")).has_value());
+}
+
+// On a 32-bit machine without 64-bit file offsets and times, stat() refuses both files.
+TEST_F(FilesTest, FilesPastTwoGibibytesAndTimesPast2038) {
+    const std::string big = path("big.txt");
+    put("big.txt", "");
+    fs::resize_file(big, std::uintmax_t{3} << 30);  // sparse: takes no room on the disk
+    EXPECT_TRUE(platform::FileExists(big));
+    EXPECT_TRUE(platform::LastWriteTime(big).has_value());
+
+    put("late.txt", "x");
+    const std::int64_t seconds = 2208988800;  // 2040-01-01 00:00:00 UTC
+    const timespec times[2] = {{static_cast<time_t>(seconds), 5},
+                               {static_cast<time_t>(seconds), 5}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("late.txt").c_str(), times, 0), 0);
+    EXPECT_EQ(platform::LastWriteTime(path("late.txt")), seconds * 1000000000 + 5);
 }
 
 TEST_F(FilesTest, CopyingAFileOntoItselfKeepsIt) {

@@ -73,8 +73,9 @@ std::string ReadFile(const std::string& path) {
     return all.str();
 }
 
-void SetWriteTime(const std::string& path, long seconds, long nanos) {
-    const timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
+void SetWriteTime(const std::string& path, std::int64_t seconds, int nanos) {
+    const timespec time{static_cast<time_t>(seconds), nanos};
+    const timespec times[2] = {time, time};
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
         throw std::runtime_error("utimensat failed on " + path);
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <iterator>
+#include <utility>
 
 #include "gateway/report/station_types.h"
 #include "tests/support/fake_main_view.h"
@@ -148,20 +151,85 @@ TEST(PacketBuilder, RulesForPositionHeaderAndStation) {
     }
 }
 
-TEST(PacketBuilder, SecondsConvertWithoutPassingThroughDouble) {
-    // The halfway cases land exactly on .5 only when the text is converted with one rounding.
-    EXPECT_EQ(zephrix::HundredthsOfMinute(zephrix::SecondsValue("30.000")), 50);
-    EXPECT_EQ(zephrix::HundredthsOfMinute(zephrix::SecondsValue("0.300")), 1);
-    EXPECT_EQ(zephrix::HundredthsOfMinute(zephrix::SecondsValue("59.700")), 100);
-    EXPECT_EQ(zephrix::HundredthsOfMinute(zephrix::SecondsValue("39")), 65);
-    // Through double, 0.3 lands below the half and gives 0.
-    EXPECT_EQ(zephrix::HundredthsOfMinute(static_cast<long double>(0.3)), 0);
-    EXPECT_EQ(zephrix::SecondsValue(" 12.5 "), 12.5L);
-    EXPECT_EQ(zephrix::SecondsValue(".5"), 0.5L);
-    EXPECT_EQ(zephrix::SecondsValue("1e1"), 0.0L);
-    EXPECT_EQ(zephrix::SecondsValue("1.2.3"), 0.0L);
-    EXPECT_EQ(zephrix::SecondsValue("."), 0.0L);
-    EXPECT_EQ(zephrix::SecondsValue("99999999999999999999999999999"), 59999.0L / 1000.0L);
+// For each hundredth, the first thousandth of a second in the box that gives it, as the 80-bit
+// computation gives it on amd64.
+struct TableRow {
+    int hundredths;
+    int firstThousandths;
+};
+constexpr TableRow kSecondsTable[] = {
+#include "tests/gateway/report/seconds_table.inc"
+};
+
+std::string BoxText(int thousandths) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%03d", thousandths / 1000, thousandths % 1000);
+    return text;
+}
+
+TEST(PacketBuilder, EveryBoxValueAsOnAmd64) {
+    ASSERT_EQ(std::size(kSecondsTable), 101u);
+    std::size_t row = 0;
+    for (int thousandths = 0; thousandths < 60000; ++thousandths) {
+        while (row + 1 < std::size(kSecondsTable) &&
+               kSecondsTable[row + 1].firstThousandths <= thousandths) {
+            ++row;
+        }
+        const int hundredths = kSecondsTable[row].hundredths;
+        const std::string expected = hundredths == 100 ? "1235.00"
+                                     : hundredths < 10 ? "1234.0" + std::to_string(hundredths)
+                                                       : "1234." + std::to_string(hundredths);
+        const std::string text = BoxText(thousandths);
+        ASSERT_EQ(zephrix::PositionText(12, 34, text, 2), expected) << text;
+        // The same value typed shorter or with a leading zero.
+        std::string shortest = text;
+        while (shortest.back() == '0') {
+            shortest.pop_back();
+        }
+        ASSERT_EQ(zephrix::HundredthsOfMinute(shortest), hundredths) << shortest;
+        ASSERT_EQ(zephrix::HundredthsOfMinute("0" + text), hundredths) << text;
+    }
+}
+
+TEST(PacketBuilder, SecondsTexts) {
+    const std::pair<const char*, int> cases[] = {
+        // Exact halves go to the even hundredth.
+        {"1.500", 2},
+        {"2.700", 4},
+        {"17.100", 28},
+        {"18.900", 32},
+        // Halves that the rounding of the decimal text to 64 bits moves above or below.
+        {"0.300", 1},
+        {"0.3", 1},
+        {".3", 1},
+        {"8.100", 14},
+        {"39.900", 67},
+        {"2.100", 3},
+        {"9.900", 16},
+        {"38.100", 63},
+        // Digits the box cannot hold count exactly.
+        {"0.2999999", 0},
+        {"0.3000001", 1},
+        {"2.1000001", 4},
+        {"59.7000000001", 100},
+        // Blanks, signs and texts that are no number.
+        {" 12.5 ", 21},
+        {"+30", 50},
+        {"5.", 8},
+        {"-0.3", 0},
+        {"", 0},
+        {".", 0},
+        {"1e1", 0},
+        {"1.2.3", 0},
+        {"30,000", 0},
+        // Above the box's range counts as its top, 59.999.
+        {"60", 100},
+        {"59.9991", 100},
+        {"99999999999999999999999999999", 100},
+    };
+    for (const auto& [text, hundredths] : cases) {
+        EXPECT_EQ(zephrix::HundredthsOfMinute(text), hundredths) << '"' << text << '"';
+    }
 }
 
 TEST(PacketBuilder, ReportLineEdgeCases) {
