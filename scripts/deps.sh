@@ -6,7 +6,7 @@ GATEWAY_PACKAGES=(
   libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer xdotool x11-utils openbox tinyproxy imagemagick fonts-dejavu-core
-  clang
+  clang libclang-rt-14-dev
 )
 
 gateway_install_deps() {
