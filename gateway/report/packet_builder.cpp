@@ -128,9 +128,7 @@ std::string WithoutLineBreaks(std::string_view text) {
 
 std::string BuildPacket(const std::string& line1, const std::string& line2, const MainView& view) {
     using platform::Copy;
-    // The callsign comes from the store as much as from the box; a line break in it would end
-    // the packet early and start another line on the server.
-    std::string packet = WithoutLineBreaks(platform::Trim(view.callsign()));
+    std::string packet = platform::Trim(view.callsign());
     packet += ">APRS,TCP";
     packet += platform::Trim(view.validation()) == "-1" ? "XX*:" : "IP*:";
 

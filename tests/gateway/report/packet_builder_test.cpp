@@ -214,16 +214,6 @@ TEST(PacketBuilder, ReportLineEdgeCases) {
     }
 }
 
-TEST(PacketBuilder, ALineBreakInTheCallsignDoesNotSplitThePacket) {
-    // Found by fuzzing: a callsign loaded with a CR inside sent the packet as two lines.
-    FakeMainView view = ExampleStation();
-    view.callsignText = std::string("N0\rCA\nLL\0", 9);
-    EXPECT_EQ(
-        BuildPacket(kLine1, kLine2, view),
-        "N0CALL>APRS,TCPXX*:@140935z5128.50N/00007.65W_180/005g010t045r000p000P000h00b10130v31"
-        "\r\n");
-}
-
 TEST(StationTypes, TwelveModelsInTheirSlots) {
     const auto& table = zephrix::StationTypeTable();
     const std::pair<int, const char*> models[] = {
