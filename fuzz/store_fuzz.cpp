@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/settings_paths.h"
 #include "gateway/core/state.h"
 #include "gateway/report/station_types.h"
 #include "gateway/settings/setting_names.h"
@@ -12,18 +13,9 @@
 #include "gateway/settings/typed_store.h"
 #include "platform/errors.h"
 #include "tests/support/fake_main_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-
-zephrix::SettingsPaths Paths() {
-    zephrix::SettingsPaths paths;
-    paths.configFolder = fuzzsupport::Folder() + "/config";
-    paths.programFolder = fuzzsupport::Folder() + "/program/";
-    paths.programPath = paths.programFolder + "zephrix";
-    std::filesystem::create_directories(paths.programFolder);
-    std::filesystem::create_directories(paths.configFolder + "/zephrix");
-    return paths;
-}
 
 template <typename Run>
 void Quietly(Run&& run) {
@@ -38,11 +30,11 @@ void Quietly(Run&& run) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace names = zephrix::names;
-    static const zephrix::SettingsPaths paths = Paths();
+    static const zephrix::SettingsPaths paths = fuzzsupport::PrivateSettingsPaths();
     static const auto stations = zephrix::StationNames();
     const std::string database = paths.storeFile();
     std::filesystem::remove(database + "-journal");
-    fuzzsupport::WriteInput("config/zephrix/registry.db", data, size);
+    testsupport::WriteWholeFile(database, std::string(reinterpret_cast<const char*>(data), size));
 
     zephrix::TypedStore key(database, names::kSettingsKey);
     Quietly([&] { key.valueExists(names::kCallSign); });

@@ -183,7 +183,9 @@ TEST_F(FifoPathsTest, NoOpenWaitsAndEachPathGivesItsOutcome) {
         for (const auto& entry : std::filesystem::directory_iterator(tmp_.path())) {
             std::filesystem::remove_all(entry.path());
         }
-        std::filesystem::create_directories(paths_.programFolder);
+        for (const std::string& file : {paths_.storeFile(), paths_.fallbackFile()}) {
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        }
         std::filesystem::create_directories(tmp_ / "tolvane");
         state_ = {};
         row.before();
