@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "gateway/settings/autostart_entry.h"
 #include "platform/credential_protector.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -36,10 +35,6 @@ TEST(FullDisk, ARewrittenFileStaysWholeAndNoTemporaryFileIsLeft) {
              testsupport::PlainSenderView view;
              view.texts[tolvane::Edit::Server] = "new value";
              tolvane::SaveSettings(view, protector, path);
-         }},
-        {"Zephrix's autostart entry", "zephrix.desktop",
-         [](const std::string& path) {
-             zephrix::AutostartEntry(path, "/opt/zephrix/bin/zephrix").create();
          }},
     };
     const std::string old = "the old content, whole\n";
