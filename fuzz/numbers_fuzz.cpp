@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::FormatShortestDecimal(
         std::bit_cast<double>(static_cast<std::uint64_t>(std::hash<std::string>()(text))));
 
-    const long double seconds = zephrix::SecondsValue(text);
-    zephrix::HundredthsOfMinute(seconds);
+    // The seconds of a position, converted on the way to the position text.
     zephrix::PositionText(degrees, minutes, text, 2);
     zephrix::PositionText(degrees, minutes, text, 3);
     return 0;
