@@ -48,23 +48,56 @@ bool CredentialProtector::isProtected(const std::string& stored) {
     return stored.compare(0, kMarkLength, kMark) == 0;
 }
 
-std::optional<std::string> CredentialProtector::readKey() const {
-    const int fd = ::open(keyFile_.c_str(), O_RDONLY | O_CLOEXEC);
+CredentialProtector::KeyRead CredentialProtector::readKey() const {
+    KeyRead result;
+    // Never waits: a FIFO or a device under the key's name is no key, and opening one
+    // without O_NONBLOCK would wait for a writer for ever.
+    const int fd = ::open(keyFile_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        if (errno == ENOENT) {
+            result.state = KeyState::Missing;
+        } else {
+            result.problem = FileErrorFromErrno(errno).what();
+        }
+        return result;
     }
+    struct stat st {};
     std::string key(crypto_secretbox_KEYBYTES, '\0');
-    const bool ok = ReadExactly(fd, reinterpret_cast<unsigned char*>(key.data()), key.size());
-    ::close(fd);
-    if (!ok) {
-        return std::nullopt;
+    if (::fstat(fd, &st) != 0) {
+        result.problem = FileErrorFromErrno(errno).what();
+    } else if (!S_ISREG(st.st_mode)) {
+        result.problem = "not a regular file";
+    } else if (st.st_size != static_cast<off_t>(key.size()) ||
+               !ReadExactly(fd, reinterpret_cast<unsigned char*>(key.data()), key.size())) {
+        result.problem = "damaged";
+    } else {
+        result.state = KeyState::Usable;
+        result.key = std::move(key);
     }
-    return key;
+    ::close(fd);
+    if (result.state != KeyState::Usable) {
+        sodium_memzero(key.data(), key.size());
+    }
+    return result;
+}
+
+platform::AppError CredentialProtector::unusableKey(const std::string& problem) const {
+    return AppError("The key file " + keyFile_ + " cannot be used (" + problem + ")");
+}
+
+void CredentialProtector::checkKey() const {
+    InitSodium();
+    std::string key = readOrCreateKey();
+    sodium_memzero(key.data(), key.size());
 }
 
 std::string CredentialProtector::readOrCreateKey() const {
-    if (auto key = readKey()) {
-        return *key;
+    KeyRead found = readKey();
+    if (found.state == KeyState::Usable) {
+        return std::move(found.key);
+    }
+    if (found.state == KeyState::Unusable) {
+        throw unusableKey(found.problem);
     }
     InitSodium();
     const mode_t mode = access_ == KeyAccess::AllLocalUsers ? 0644 : 0600;
@@ -91,10 +124,12 @@ std::string CredentialProtector::readOrCreateKey() const {
     if (linked != 0 && linkErr != EEXIST) {
         throw FileErrorFromErrno(linkErr);
     }
-    if (auto stored = readKey()) {
-        return *stored;
+    found = readKey();
+    if (found.state == KeyState::Usable) {
+        return std::move(found.key);
     }
-    throw FileError(kFileAccessDenied);
+    throw unusableKey(found.state == KeyState::Missing ? FileErrorText(kFileNotFound)
+                                                       : found.problem);
 }
 
 std::string CredentialProtector::protect(const std::string& plain) const {
@@ -121,10 +156,11 @@ std::string CredentialProtector::reveal(const std::string& stored) const {
     if (sodium_init() < 0) {
         return {};
     }
-    auto key = readKey();
-    if (!key) {
+    KeyRead found = readKey();
+    if (found.state != KeyState::Usable) {
         return {};
     }
+    std::string* key = &found.key;
     const std::string encoded = stored.substr(kMarkLength);
     if (encoded.empty()) {  // a bare mark: nothing to open, and no buffer to decode into
         sodium_memzero(key->data(), key->size());

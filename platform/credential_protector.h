@@ -3,8 +3,9 @@
 // in a one-line or comma-separated store and be told apart from a plain value an older store left.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "platform/errors.h"
 
 namespace platform {
 
@@ -19,8 +20,13 @@ public:
     CredentialProtector(std::string keyFile, KeyAccess access);
 
     /// The protected form of `plain`. Creates the key file when there is none. Raises AppError
-    /// when the key cannot be read or created.
+    /// naming the key file when the key cannot be read or created, or when the file under its
+    /// name is no key (damaged, or not a regular file).
     std::string protect(const std::string& plain) const;
+
+    /// Makes sure protect() can work: creates the key file when there is none and raises what
+    /// protect() would raise otherwise. Lets a caller find out before it writes anything.
+    void checkKey() const;
 
     /// The credential a stored text stands for: a protected text opened with the key, or a plain
     /// older value as it is. A protected text that cannot be opened (no key, another machine's
@@ -33,8 +39,17 @@ public:
     const std::string& keyFile() const { return keyFile_; }
 
 private:
-    std::optional<std::string> readKey() const;
+    enum class KeyState { Missing, Usable, Unusable };
+    struct KeyRead {
+        KeyState state = KeyState::Unusable;
+        std::string key;      // when Usable
+        std::string problem;  // when Unusable: what is wrong, for the message
+    };
+
+    /// The key file's key. The open never waits.
+    KeyRead readKey() const;
     std::string readOrCreateKey() const;
+    AppError unusableKey(const std::string& problem) const;
 
     std::string keyFile_;
     KeyAccess access_;

@@ -150,24 +150,28 @@ std::optional<double> TryParseDecimal(std::string_view text) {
 
 std::string FormatShortestDecimal(double value) {
     // std::to_chars and std::from_chars ignore the C locale, which Qt sets from the environment.
-    char buffer[64];
-    std::size_t length = 0;
+    // Room for the plain digits of the largest double (309 before the point) and 15 after it.
+    constexpr std::size_t kRoom = std::numeric_limits<double>::max_exponent10 + 1 + 20;
+    char buffer[kRoom];
+    std::string out;
     for (int digits = 1; digits <= 15; ++digits) {
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, value,
                                      std::chars_format::general, digits);
-        length = static_cast<std::size_t>(r.ptr - buffer);
+        out.assign(buffer, r.ec == std::errc() ? r.ptr : buffer);
         double back = 0;
-        std::from_chars(buffer, buffer + length, back);
+        std::from_chars(out.data(), out.data() + out.size(), back);
         if (back == value) {
             break;
         }
     }
-    std::string out(buffer, length);
+    if (!std::isfinite(value)) {
+        return out;  // "inf", "-inf" or "nan": no digits to give
+    }
     if (out.find('e') != std::string::npos) {
         // Plain digits only: the file has no place for an exponent.
         const auto r =
             std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 15);
-        out.assign(buffer, r.ptr);
+        out.assign(buffer, r.ec == std::errc() ? r.ptr : buffer);
         while (out.find('.') != std::string::npos && (out.back() == '0' || out.back() == '.')) {
             const bool dot = out.back() == '.';
             out.pop_back();

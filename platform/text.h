@@ -64,7 +64,8 @@ std::string NotAnIntegerMessage(std::string_view text);
 std::optional<double> TryParseDecimal(std::string_view text);
 
 /// The shortest decimal text ("." as separator) that reads back as `value`, at most 15
-/// significant digits: 12.5, 0.3, 12.345, 0.
+/// significant digits: 12.5, 0.3, 12.345, 0. Never an exponent: large values come as plain
+/// digits (1e300 as a 1 and 300 zeros). Infinities and NaN give "inf", "-inf" and "nan".
 std::string FormatShortestDecimal(double value);
 
 }  // namespace platform

@@ -9,6 +9,7 @@ GATEWAY_PACKAGES=(
   util-linux
   dpkg-dev debhelper lintian adduser appstream desktop-file-utils
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest
+  clang libclang-rt-14-dev
 )
 
 gateway_install_deps() {

@@ -62,11 +62,13 @@ double SecondsValue(const MainView& view, Axis axis) {
 }
 
 /// What `read` gives, or `fallback` when it raises: for the values a load may find missing or
-/// mistyped without a message.
+/// mistyped without a message. A busy store is neither, and goes on to the caller.
 template <typename Read, typename T>
 T OrDefault(Read&& read, T fallback) {
     try {
         return read();
+    } catch (const StoreBusy&) {
+        throw;
     } catch (const AppError&) {
         return fallback;
     }
@@ -187,15 +189,25 @@ void SettingsStore::probe() {
 }
 
 void SettingsStore::load() {
-    if (state_.registryWritable) {
-        loadFromKey();
-    } else {
+    firstRun_ = false;
+    if (!state_.registryWritable) {
         loadFromFile();
+        return;
+    }
+    try {
+        loadFromKey();
+    } catch (const StoreBusy&) {
+        // The values not read yet stand at their start values; a save would write those over
+        // the stored ones. The store counts as not writable for the rest of this run.
+        state_.registryWritable = false;
+        view_.setSaveEnabled(false);
+        throw;
     }
 }
 
 void SettingsStore::loadFromKey() {
     if (!key_.valueExists(names::kCallSign)) {
+        firstRun_ = true;
         return;  // first run: every control keeps its start value
     }
     view_.setMinimized(OrDefault([&] { return key_.readBool(names::kMinimized); }, false));
@@ -323,6 +335,8 @@ void SettingsStore::loadFields(FieldCursor& cursor) {
 
 void SettingsStore::save() {
     refuseUnstorableValues();
+    // A key file that cannot be used stops the save before the first value is written.
+    protector_.checkKey();
     writeKey();
     view_.setDataPageCaption(std::string(addresses::kDataPagePrefix) + view_.callsign());
     writeAutostart();
@@ -417,7 +431,7 @@ void SettingsStore::writeFile() {
     fields.push_back(YesNo(view_.autoStart()));
 
     // Each field goes out to the system before the next, so that a failure (a full disk above
-    // all) is reported at the field where it happens and the file holds the fields before it.
+    // all) is reported at the field where it happens; the old file stays whole then.
     platform::TextWriter writer(paths_.fallbackFile());
     for (std::size_t i = 0; i < fields.size(); ++i) {
         writer.write(i + 1 < fields.size() ? fields[i] + "," : fields[i]);

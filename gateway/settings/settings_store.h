@@ -58,8 +58,11 @@ public:
     /// The write probe: sets RegistryWritable and enables or disables "Save Configuration".
     void probe();
     /// Loads from the key or the file; raises platform::AppError for the failures that end the
-    /// start-up.
+    /// start-up. A store another process keeps busy raises StoreBusy after clearing
+    /// RegistryWritable and disabling "Save Configuration" for the rest of the run.
     void load();
+    /// True when the last load found a writable key without a callsign: nothing was loaded.
+    bool firstRun() const { return firstRun_; }
     /// "Save Configuration" (Button1Click); raises platform::AppError at the first failure.
     void save();
     /// LastSentPacket: the key's "APRSpacket" while RegistryWritable, memory otherwise.
@@ -87,6 +90,7 @@ private:
     AutostartEntry autostart_;
     platform::CredentialProtector protector_;
     std::unique_ptr<LastPacketStore> lastPacket_;
+    bool firstRun_ = false;
 };
 
 }  // namespace zephrix

@@ -1,8 +1,12 @@
 #include "gateway/settings/typed_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -41,6 +45,50 @@ std::string InvalidType(const std::string& name) {
     return "Invalid data type for '" + name + "'";
 }
 
+// SQLite opens its files with a plain open(2). A FIFO at the store's path would block that open or
+// the first read for ever, and a device would be read as a database. This open never waits and
+// refuses FIFOs and sockets, and anything but a regular file or a folder when it is opened for
+// writing (SQLite reads a random device, and opens folders to sync them).
+int OpenWithoutWaiting(const char* path, int flags, int mode) {
+    const int fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) {
+        return fd;
+    }
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+               ((flags & O_ACCMODE) != O_RDONLY && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+        err = EACCES;
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+/// Puts OpenWithoutWaiting in the place of SQLite's open, once, before the first connection.
+void UseOpenWithoutWaiting() {
+    static const bool installed = [] {
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        return vfs != nullptr && vfs->iVersion >= 3 && vfs->xSetSystemCall != nullptr &&
+               vfs->xSetSystemCall(vfs, "open",
+                                   reinterpret_cast<sqlite3_syscall_ptr>(&OpenWithoutWaiting)) ==
+                   SQLITE_OK;
+    }();
+    (void)installed;
+}
+
+bool IsBusy(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 /// A prepared statement, finalized when it goes out of scope.
 class Statement {
 public:
@@ -76,6 +124,9 @@ public:
 
     Session(const std::string& path, const std::string& key, Mode mode) {
         opened_ = open(path, key, mode);
+        if (!opened_ && db_ != nullptr && IsBusy(sqlite3_extended_errcode(db_))) {
+            busyText_ = sqlite3_errmsg(db_);
+        }
     }
     ~Session() {
         if (inTransaction_) {
@@ -87,7 +138,13 @@ public:
     Session& operator=(const Session&) = delete;
 
     /// False when the key could not be opened (with OpenExisting: also when it does not exist).
-    bool opened() const { return opened_; }
+    /// Raises StoreBusy when another process held the database past the busy time-out.
+    bool opened() const {
+        if (!busyText_.empty()) {
+            throw StoreBusy(busyText_);
+        }
+        return opened_;
+    }
     sqlite3* db() const { return db_; }
 
     bool commit() {
@@ -118,6 +175,7 @@ private:
                 }
             }
         }
+        UseOpenWithoutWaiting();
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             return false;
@@ -171,6 +229,7 @@ private:
     sqlite3* db_ = nullptr;
     bool opened_ = false;
     bool inTransaction_ = false;
+    std::string busyText_;
 };
 
 /// A value as stored: its type and, for the caller to interpret, the statement's row.

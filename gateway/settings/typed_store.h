@@ -6,15 +6,26 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/errors.h"
+
 namespace zephrix {
+
+/// Another process held the store's database for longer than the busy time-out. The store is
+/// there and may hold values; it only could not be reached. The message is SQLite's text.
+class StoreBusy : public platform::AppError {
+public:
+    using AppError::AppError;
+};
 
 /// One key of the store, with the registry component's operations and failure signals.
 ///
 /// Every operation opens the database on its own, creating the database and the key when they are
 /// missing (only deleteValue creates nothing), does its work in one transaction and closes the
 /// database again, so several processes can share the store. A database this process cannot write
-/// counts as a key that cannot be opened. Failures are raised as platform::AppError with the
-/// component's texts.
+/// counts as a key that cannot be opened, and so does anything at its path that is not a regular
+/// file (a FIFO, socket or device): opening never waits. Failures are raised as platform::AppError
+/// with the component's texts. A database still held by another process's transaction after
+/// kBusyTimeoutMs is not a key that cannot be opened: every operation raises StoreBusy then.
 class TypedStore {
 public:
     /// The stored types, numbered as the registry numbers them.

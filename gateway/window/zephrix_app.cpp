@@ -5,8 +5,6 @@
 
 #include "gateway/core/addresses.h"
 #include "gateway/report/station_types.h"
-#include "gateway/settings/setting_names.h"
-#include "gateway/settings/typed_store.h"
 
 namespace zephrix {
 
@@ -45,9 +43,8 @@ bool ZephrixApp::formCreate() {
         state_.uploadBusy = false;              // 3
         startValues();                          // 4
         settings_.probe();                      // 5
-        const bool firstRun = isFirstRun();
-        settings_.load();  // 6
-        if (!firstRun) {   // 7
+        settings_.load();                       // 6
+        if (!settings_.firstRun()) {            // 7
             view_.setDataPageCaption(std::string(addresses::kDataPagePrefix) + view_.callsign());
         }
         if (!view_.minimized()) {  // 8
@@ -59,13 +56,6 @@ bool ZephrixApp::formCreate() {
         window_.autoServerClick();     // 13
         schedule_.start();             // 9, 10, 12, 14
     });
-}
-
-bool ZephrixApp::isFirstRun() {
-    // The load takes nothing from a writable key without a callsign; the link keeps its design
-    // caption then.
-    return state_.registryWritable &&
-           !TypedStore(paths_.storeFile(), names::kSettingsKey).valueExists(names::kCallSign);
 }
 
 void ZephrixApp::startValues() {

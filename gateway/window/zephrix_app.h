@@ -60,7 +60,6 @@ public:
 
 private:
     void startValues();
-    bool isFirstRun();
 
     MainView& view_;
     StartupWindow& window_;

@@ -4,8 +4,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
+
+#include "platform/errors.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -70,6 +75,82 @@ TEST_F(CredentialProtectorTest, PlainOlderValuesPassAndUnopenableOnesBecomeEmpty
 TEST_F(CredentialProtectorTest, AKeyThatCannotBeCreatedIsAnError) {
     CredentialProtector p(dir_ + "/no/such/folder/key", CredentialProtector::KeyAccess::OwnerOnly);
     EXPECT_ANY_THROW(p.protect("x"));
+}
+
+TEST_F(CredentialProtectorTest, SomethingThatIsNoKeyIsNamedAndNeverWaitedFor) {
+    // What can stand under the key's name. None of them may block, none is taken as a key or
+    // replaced, protecting names the file, and a protected text opens as empty.
+    CredentialProtector good(dir_ + "/good", CredentialProtector::KeyAccess::OwnerOnly);
+    const std::string stored = good.protect("24680");
+    const std::string key = dir_ + "/key";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* problem;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0); }, "not a regular file"},
+        {"empty file", [&] { std::ofstream{key}; }, "damaged"},
+        {"short file", [&] { std::ofstream(key) << "0123456789"; }, "damaged"},
+        {"long file", [&] { std::ofstream(key) << std::string(33, 'k'); }, "damaged"},
+        {"device", [&] { fs::create_symlink("/dev/zero", key); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(key);
+        c.make();
+        const auto result = testsupport::RunWithWatchdog([&] {
+            CredentialProtector p(key, CredentialProtector::KeyAccess::OwnerOnly);
+            std::string out = "[" + p.reveal(stored) + "]";
+            try {
+                p.checkKey();
+                out += " checked";
+            } catch (const platform::AppError& e) {
+                out += std::string(" ") + e.what();
+            }
+            try {
+                p.protect("x");
+                out += " protected";
+            } catch (const platform::AppError& e) {
+                out += std::string(" ") + e.what();
+            }
+            return out;
+        });
+        ASSERT_EQ(result.code, 0) << "hung or crashed: " << result.output;
+        const std::string message = "The key file " + key + " cannot be used (" + c.problem + ")";
+        EXPECT_EQ(result.output, "[] " + message + " " + message);
+    }
+}
+
+TEST_F(CredentialProtectorTest, AFullDiskCreatesNoKeyAndLeavesNothingBehind) {
+    const std::string folder = dir_ + "/small";
+    fs::create_directories(folder);
+    const auto result = testsupport::RunInChild(
+        [&] {
+            std::string failed = testsupport::MountSmallTmpfs(folder, 4096);
+            if (failed.empty()) {
+                std::ofstream(folder + "/filler") << std::string(4096, 'f');
+            }
+            return failed;
+        },
+        [&] {
+            CredentialProtector p(folder + "/key", CredentialProtector::KeyAccess::OwnerOnly);
+            std::string out;
+            try {
+                p.protect("x");
+                out = "protected";
+            } catch (const platform::AppError& e) {
+                out = e.what();
+            }
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                out += " " + entry.path().filename().string();
+            }
+            return out;
+        });
+    if (result.code == testsupport::ChildResult::kSetupFailed) {
+        GTEST_SKIP() << "no small file system here: " << result.output;
+    }
+    ASSERT_EQ(result.code, 0) << result.output;
+    EXPECT_EQ(result.output, "Disk full filler");
 }
 
 }  // namespace

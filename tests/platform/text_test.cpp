@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/errors.h"
 
 namespace {
@@ -78,6 +80,26 @@ TEST(TextRules, DecimalsUseAPointWhateverTheLocale) {
     EXPECT_EQ(platform::FormatShortestDecimal(0.1 + 0.2), "0.3");
     EXPECT_EQ(platform::FormatShortestDecimal(59.999), "59.999");
     EXPECT_EQ(platform::FormatShortestDecimal(45.25), "45.25");
+}
+
+TEST(TextRules, ShortestDecimalOfEveryMagnitudeIsPlainDigitsThatReadBack) {
+    // Values of 1e48 and more once overran the buffer of the plain-digit form.
+    for (const double value :
+         {1e15, 1e16, 1e47, 1e48, -1e48, 1.5e200, 1e300, std::numeric_limits<double>::max(),
+          -std::numeric_limits<double>::max()}) {
+        const std::string text = platform::FormatShortestDecimal(value);
+        EXPECT_EQ(text.find_first_not_of("-0123456789"), std::string::npos) << value;
+        const auto back = platform::TryParseDecimal(text);
+        ASSERT_TRUE(back) << text;
+        // The digits after the fifteenth significant one are the exact binary value's.
+        EXPECT_EQ(*back, value) << text;
+    }
+    EXPECT_EQ(platform::FormatShortestDecimal(1e48).size(), 49u);
+    EXPECT_EQ(platform::FormatShortestDecimal(std::numeric_limits<double>::max()).size(), 309u);
+    EXPECT_EQ(platform::FormatShortestDecimal(-0.0), "-0");
+    EXPECT_EQ(platform::FormatShortestDecimal(std::numeric_limits<double>::infinity()), "inf");
+    EXPECT_EQ(platform::FormatShortestDecimal(-std::numeric_limits<double>::infinity()), "-inf");
+    EXPECT_EQ(platform::FormatShortestDecimal(std::numeric_limits<double>::quiet_NaN()), "nan");
 }
 
 }  // namespace

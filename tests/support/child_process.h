@@ -112,6 +112,18 @@ inline ChildResult RunUnprivileged(const std::function<std::string()>& body) {
     return RunInChild(DropPrivileges, body);
 }
 
+/// Runs `body` in a child that the system ends after `seconds` (SIGALRM): a body that hangs shows
+/// as a killed child (code -1) instead of hanging the test program. `setup` as for RunInChild.
+inline ChildResult RunWithWatchdog(const std::function<std::string()>& body, unsigned seconds = 60,
+                                   const std::function<std::string()>& setup = {}) {
+    return RunInChild(
+        [seconds, &setup] {
+            ::alarm(seconds);
+            return setup ? setup() : std::string();
+        },
+        body);
+}
+
 /// In a child: mounts a tmpfs of `bytes` over `folder`, in a mount namespace of its own so that
 /// nobody else sees it. Uses a user namespace when plain mounting is not allowed. Returns an empty
 /// text or why it failed.

@@ -1,0 +1,27 @@
+#include "fuzz/fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "tests/support/temp_folder.h"
+
+namespace fuzzsupport {
+
+const std::string& Folder() {
+    static const auto folder = std::make_unique<testsupport::TempFolder>("fuzz");
+    return folder->path();
+}
+
+std::string WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    const std::string path = Folder() + "/" + name;
+    testsupport::WriteWholeFile(path, std::string(reinterpret_cast<const char*>(data), size));
+    return path;
+}
+
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "property failed: %s\n", what.c_str());
+    std::abort();
+}
+
+}  // namespace fuzzsupport
