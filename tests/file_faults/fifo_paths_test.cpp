@@ -160,6 +160,30 @@ TEST_F(FifoPathsTest, NoOpenWaitsAndEachPathGivesItsOutcome) {
          [&] { return zephrixStartUp(); }, "|save on|CW1234/"},
         {"validation key at save", [&] { MakeFifo(key()); }, [&] { return zephrixSave(); },
          keyMessage},
+        // The autostart entry: at start-up it is no entry; Save refuses to write into it.
+        {"autostart entry at start-up",
+         [&] {
+             savedZephrix();
+             std::filesystem::remove(paths_.autostartFile());
+             MakeFifo(paths_.autostartFile());
+         },
+         [&] {
+             FakeMainView view = freshView();
+             const std::string message = startUp(view);
+             return message + "|autostart " + (view.autoStartChecked ? "on" : "off");
+         },
+         "|autostart off"},
+        {"autostart entry at save",
+         [&] {
+             std::filesystem::create_directories(paths_.autostartFolder);
+             MakeFifo(paths_.autostartFile());
+         },
+         [&] {
+             FakeMainView view = filledView();
+             view.autoStartChecked = true;
+             return save(view);
+         },
+         "File access denied"},
         // Tolvane: the report of a send, config.txt at start-up and at close, the key.
         {"sender report", [&] { MakeFifo(report); },
          [&] { return Raised([&] { tolvane::ReadReportLines(report); }); }, "File access denied"},
