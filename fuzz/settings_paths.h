@@ -13,7 +13,6 @@
 namespace fuzzsupport {
 
 inline zephrix::SettingsPaths PrivateSettingsPaths() {
-    ::setenv("XDG_CONFIG_DIRS", Folder().c_str(), 1);
     ::setenv("ZEPHRIX_STATE_DIR", Folder().c_str(), 1);
     const zephrix::SettingsPaths paths = zephrix::SettingsPaths::ForThisProgram();
     for (const std::string& file : {paths.storeFile(), paths.fallbackFile()}) {
