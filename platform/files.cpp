@@ -221,12 +221,19 @@ void CopyFileReplacing(const std::string& from, const std::string& to) {
     ::close(in);
 }
 
-std::optional<std::int64_t> LastWriteTime(const std::string& path) {
+std::optional<FileStamp> LookAtFile(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
-    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return FileStamp{
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+        static_cast<std::int64_t>(st.st_size)};
+}
+
+std::optional<std::int64_t> LastWriteTime(const std::string& path) {
+    const auto stamp = LookAtFile(path);
+    return stamp ? std::optional<std::int64_t>(stamp->writeTime) : std::nullopt;
 }
 
 TextReader::TextReader(const std::string& path, LineEnds ends) : ends_(ends) {

@@ -17,6 +17,17 @@ bool FileExists(const std::string& path);
 /// and only onto a regular file or a new one; no open waits. Raises FileError on any failure.
 void CopyFileReplacing(const std::string& from, const std::string& to);
 
+/// What one look at a file tells of it: its last-write time in nanoseconds since the epoch and
+/// its size in bytes.
+struct FileStamp {
+    std::int64_t writeTime = 0;
+    std::int64_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// The file's write time and size from one look; nullopt when there is no regular file.
+std::optional<FileStamp> LookAtFile(const std::string& path);
+
 /// The file's last-write time in nanoseconds since the epoch; nullopt when there is no file.
 std::optional<std::int64_t> LastWriteTime(const std::string& path);
 

@@ -1,7 +1,5 @@
 #include "sender/form/sender_form.h"
 
-#include <sys/stat.h>
-
 #include <limits>
 #include <utility>
 
@@ -11,20 +9,6 @@
 #include "sender/settings/settings_file.h"
 
 namespace tolvane {
-namespace {
-
-// The report's last-write time (ns) and size from one look; nullopt when there is no such file.
-std::optional<SenderForm::ReportStamp> LookAtReport(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return std::nullopt;
-    }
-    return SenderForm::ReportStamp{
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
-        static_cast<std::int64_t>(st.st_size)};
-}
-
-}  // namespace
 
 std::uint32_t MinutesToInterval(int minutes) {
     if (minutes <= 0) {
@@ -141,8 +125,8 @@ void SenderForm::Timer1Timer() {
 void SenderForm::Timer2Timer() {
     ++watchTicks_;
     RunHandler(services_.errors, [this] {
-        const auto stamp = LookAtReport(view_.text(Edit::Location));
-        if (!stamp || stamp->time == lastReportWriteTime_) {
+        const auto stamp = platform::LookAtFile(view_.text(Edit::Location));
+        if (!stamp || stamp->writeTime == lastReportWriteTime_) {
             changing_.reset();
             return;
         }
@@ -154,7 +138,7 @@ void SenderForm::Timer2Timer() {
         }
         changing_.reset();
         // Stored before the send: a send that fails is not tried again until the file changes.
-        lastReportWriteTime_ = stamp->time;
+        lastReportWriteTime_ = stamp->writeTime;
         // The watch keeps track while the box is unticked, so ticking it later sends only for a
         // change that comes after.
         if (view_.checked(Box::FileUpd)) {

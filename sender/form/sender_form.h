@@ -11,6 +11,7 @@
 
 #include "platform/credential_protector.h"
 #include "platform/event_loop.h"
+#include "platform/files.h"
 #include "sender/core/error_display.h"
 #include "sender/core/sender_view.h"
 #include "sender/session/client_socket.h"
@@ -26,13 +27,6 @@ std::uint32_t MinutesToInterval(int minutes);
 
 class SenderForm {
 public:
-    /// A look at the report file: its last-write time (ns) and its size.
-    struct ReportStamp {
-        std::int64_t time;
-        std::int64_t size;
-        bool operator==(const ReportStamp&) const = default;
-    };
-
     struct Services {
         platform::EventLoop& loop;
         const platform::Clock& clock;
@@ -79,7 +73,8 @@ private:
     std::unique_ptr<platform::Timer> timer1_;
     std::unique_ptr<platform::Timer> timer2_;
     std::int64_t lastReportWriteTime_ = 0;
-    std::optional<ReportStamp> changing_;  // a change seen at the last tick, not yet settled
+    std::optional<platform::FileStamp>
+        changing_;  // a change seen at the last tick, not yet settled
     int watchTicks_ = 0;
     bool loading_ = false;
     std::exception_ptr loadError_;
