@@ -107,8 +107,9 @@ WindowHarness::~WindowHarness() {
 
 tolvane::TForm1& WindowHarness::create(tolvane::ClientSocket& socket, platform::EventLoop* loop,
                                        std::function<QString(QWidget*)> pickFile) {
-    window_ = std::make_unique<tolvane::TForm1>(tolvane::TForm1::Services{
-        loop != nullptr ? *loop : qtLoop, clock, socket, protector, &errors, std::move(pickFile)});
+    window_ = std::make_unique<tolvane::TForm1>(
+        tolvane::TForm1::Services{loop != nullptr ? *loop : qtLoop, clock, socket, protector,
+                                  &errors, std::move(pickFile), lookAtFile});
     return *window_;
 }
 

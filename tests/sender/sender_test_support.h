@@ -141,6 +141,8 @@ public:
     platform::QtEventLoop qtLoop;
     std::string keyFile;
     platform::CredentialProtector protector;
+    /// How the windows made from now on look at the report file; empty for the file itself.
+    tolvane::FileLook lookAtFile;
 
 private:
     std::unique_ptr<tolvane::TForm1> window_;

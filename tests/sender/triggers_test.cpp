@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/files.h"
+#include "tests/sender/controls.h"
 #include "tests/sender/sender_test_support.h"
 #include "tests/support/simulated_event_loop.h"
 
@@ -35,22 +36,22 @@ protected:
 
 TEST_F(TimerRuleTest, EveryChangeOfTheMinutesOrTheTickRunsTheRule) {
     tolvane::TForm1& w = create();
-    const platform::Timer& timer1 = w.form().timer1();
+    const platform::Timer& timer1 = w.app().repeatTimer();
     EXPECT_FALSE(timer1.enabled());
 
-    w.CheckBoxSendEvery->setChecked(true);
+    Control<QCheckBox>(w, "CheckBoxSendEvery")->setChecked(true);
     EXPECT_TRUE(timer1.enabled());
     EXPECT_EQ(timer1.interval(), 10u * 60000u);
     // Emptied in one step: the timer goes on at 10 minutes.
-    w.EditMin->clear();
+    Control<QLineEdit>(w, "EditMin")->clear();
     EXPECT_TRUE(timer1.enabled());
     EXPECT_EQ(timer1.interval(), 10u * 60000u);
     // "10" backspaced from the end passes through "1".
-    w.EditMin->setText(QStringLiteral("10"));
-    w.EditMin->end(false);
-    w.EditMin->backspace();
-    w.EditMin->backspace();
-    EXPECT_EQ(w.EditMin->text().toStdString(), "");
+    Control<QLineEdit>(w, "EditMin")->setText(QStringLiteral("10"));
+    Control<QLineEdit>(w, "EditMin")->end(false);
+    Control<QLineEdit>(w, "EditMin")->backspace();
+    Control<QLineEdit>(w, "EditMin")->backspace();
+    EXPECT_EQ(Control<QLineEdit>(w, "EditMin")->text().toStdString(), "");
     EXPECT_TRUE(timer1.enabled());
     EXPECT_EQ(timer1.interval(), 60000u);
 
@@ -69,25 +70,25 @@ TEST_F(TimerRuleTest, EveryChangeOfTheMinutesOrTheTickRunsTheRule) {
         {"3", true, 3u * 60000u},
     };
     for (const auto& s : steps) {
-        w.EditMin->setText(QString::fromUtf8(s.minutes));
+        Control<QLineEdit>(w, "EditMin")->setText(QString::fromUtf8(s.minutes));
         EXPECT_EQ(timer1.enabled(), s.enabled) << s.minutes;
         if (s.enabled) {
             EXPECT_EQ(timer1.interval(), s.interval) << s.minutes;
         }
     }
     EXPECT_EQ(harness.errors.messages, Lines{"'x' is not a valid integer value."});
-    w.CheckBoxSendEvery->setChecked(false);
+    Control<QCheckBox>(w, "CheckBoxSendEvery")->setChecked(false);
     EXPECT_FALSE(timer1.enabled());
     // Unticked, the minutes do nothing.
-    w.EditMin->setText(QStringLiteral("x2"));
+    Control<QLineEdit>(w, "EditMin")->setText(QStringLiteral("x2"));
     EXPECT_FALSE(timer1.enabled());
     EXPECT_EQ(harness.errors.messages.size(), 1u);
 }
 
 TEST_F(TimerRuleTest, SendsOneIntervalAfterEachStartAndKeepsGoingAfterErrors) {
     tolvane::TForm1& w = create();
-    w.EditMin->setText(QStringLiteral("1"));
-    w.CheckBoxSendEvery->setChecked(true);
+    Control<QLineEdit>(w, "EditMin")->setText(QStringLiteral("1"));
+    Control<QCheckBox>(w, "CheckBoxSendEvery")->setChecked(true);
     const Millis start = loop.now();
     loop.runUntil(start + Millis(59999));
     EXPECT_EQ(socket.opens, 0) << "never at once";
@@ -95,18 +96,18 @@ TEST_F(TimerRuleTest, SendsOneIntervalAfterEachStartAndKeepsGoingAfterErrors) {
     EXPECT_EQ(socket.opens, 1);
     // Typing restarts the count: "2" at 90 s moves the next send to 210 s.
     loop.runUntil(start + Millis(90000));
-    w.EditMin->setText(QStringLiteral("2"));
+    Control<QLineEdit>(w, "EditMin")->setText(QStringLiteral("2"));
     loop.runUntil(start + Millis(209999));
     EXPECT_EQ(socket.opens, 1);
     loop.runUntil(start + Millis(210001));
     EXPECT_EQ(socket.opens, 2);
     // A send that fails shows its error; the timer goes on.
-    w.EditLocation->setText(QStringLiteral("gone.txt"));
+    Control<QLineEdit>(w, "EditLocation")->setText(QStringLiteral("gone.txt"));
     loop.runUntil(start + Millis(210001 + 2 * 120000));
     EXPECT_EQ(harness.errors.messages, (Lines{"File not found.", "File not found."}));
-    EXPECT_TRUE(w.form().timer1().enabled());
+    EXPECT_TRUE(w.app().repeatTimer().enabled());
     // "0" never fires.
-    w.EditMin->setText(QStringLiteral("0"));
+    Control<QLineEdit>(w, "EditMin")->setText(QStringLiteral("0"));
     loop.runFor(Millis(24LL * 3600 * 1000));
     EXPECT_EQ(harness.errors.messages.size(), 2u);
 }
@@ -118,9 +119,9 @@ TEST_F(TimerRuleTest, ShowTimeRuleStopsATickedBoxWithNoMinutes) {
     WriteConfig(lines);
     tolvane::TForm1& w = create();
     // The load ticked the box with the default minutes and left the timer on when they emptied.
-    EXPECT_TRUE(w.form().timer1().enabled());
+    EXPECT_TRUE(w.app().repeatTimer().enabled());
     w.show();
-    EXPECT_FALSE(w.form().timer1().enabled());
+    EXPECT_FALSE(w.app().repeatTimer().enabled());
     EXPECT_TRUE(harness.errors.messages.empty());
 }
 
@@ -154,8 +155,8 @@ protected:
     tolvane::TForm1& create() { return harness.create(socket); }
     // Waits for `count` more looks at the report file.
     bool waitTicks(tolvane::TForm1& w, int count) {
-        const int target = w.form().watchTicks() + count;
-        return WaitFor([&] { return w.form().watchTicks() >= target; });
+        const int target = w.app().watchTicks() + count;
+        return WaitFor([&] { return w.app().watchTicks() >= target; });
     }
 
     ScriptedClientSocket socket;  // outlives the window
@@ -164,16 +165,16 @@ protected:
 
 TEST_F(WatchTest, AnUnchangedReportSendsNothingAndATouchSendsAtTheNextLook) {
     tolvane::TForm1& w = create();
-    EXPECT_EQ(w.form().lastReportWriteTime(), 1700000000LL * 1000000000LL);
+    EXPECT_EQ(w.app().lastReportWriteTime(), 1700000000LL * 1000000000LL);
     ASSERT_TRUE(waitTicks(w, 3));
     EXPECT_EQ(socket.opens, 0);
 
     // A change of a few nanoseconds counts.
     SetWriteTime("wxdata.txt", 1700000000, 7);
-    const int touchedAt = w.form().watchTicks();
+    const int touchedAt = w.app().watchTicks();
     ASSERT_TRUE(WaitFor([&] { return socket.opens == 1; }));
-    EXPECT_LE(w.form().watchTicks() - touchedAt, 2) << "sent once the change held for a look";
-    EXPECT_EQ(w.form().lastReportWriteTime(), 1700000000LL * 1000000000LL + 7);
+    EXPECT_LE(w.app().watchTicks() - touchedAt, 2) << "sent once the change held for a look";
+    EXPECT_EQ(w.app().lastReportWriteTime(), 1700000000LL * 1000000000LL + 7);
     EXPECT_EQ(w.logLines().front(), "Direct connect to 127.0.0.1");
 
     // An earlier time is a change too.
@@ -214,18 +215,19 @@ TEST_F(WatchTest, PointingTheLocationAtAnotherExistingFileSends) {
     SetWriteTime("other.txt", 1500000000, 0);
     ASSERT_TRUE(waitTicks(w, 2));
     EXPECT_EQ(socket.opens, 0);
-    w.EditLocation->setText(QStringLiteral("no-such-file.txt"));
+    Control<QLineEdit>(w, "EditLocation")->setText(QStringLiteral("no-such-file.txt"));
     ASSERT_TRUE(waitTicks(w, 2));
     EXPECT_EQ(socket.opens, 0) << "a missing file is no change";
-    w.EditLocation->setText(QString::fromStdString(harness.folder.file("other.txt")));
+    Control<QLineEdit>(w, "EditLocation")
+        ->setText(QString::fromStdString(harness.folder.file("other.txt")));
     ASSERT_TRUE(WaitFor([&] { return socket.opens == 1; }));
-    EXPECT_EQ(w.Label7->text().toStdString(), "W2");
+    EXPECT_EQ(Control<QLabel>(w, "Label7")->text().toStdString(), "W2");
 }
 
 TEST_F(WatchTest, AFailedSendIsNotRetriedUntilTheNextChange) {
     tolvane::TForm1& w = create();
     const std::string badHost = std::string(64, 'a') + ".invalid";
-    w.EditServer->setText(QString::fromStdString(badHost));
+    Control<QLineEdit>(w, "EditServer")->setText(QString::fromStdString(badHost));
     SetWriteTime("wxdata.txt", 1700000001, 0);
     ASSERT_TRUE(WaitFor([&] { return w.logLines().size() == 1; }));
     ASSERT_TRUE(waitTicks(w, 3));
@@ -234,12 +236,12 @@ TEST_F(WatchTest, AFailedSendIsNotRetriedUntilTheNextChange) {
 
 TEST_F(WatchTest, SendsOnlyWhileWhenUpdatingAFileIsTicked) {
     tolvane::TForm1& w = create();
-    w.CheckBoxFileUpd->setChecked(false);
+    Control<QCheckBox>(w, "CheckBoxFileUpd")->setChecked(false);
     SetWriteTime("wxdata.txt", 1700000002, 0);
     ASSERT_TRUE(
-        WaitFor([&] { return w.form().lastReportWriteTime() == 1700000002LL * 1000000000LL; }));
+        WaitFor([&] { return w.app().lastReportWriteTime() == 1700000002LL * 1000000000LL; }));
     // Ticking it later does not send for the change it missed...
-    w.CheckBoxFileUpd->setChecked(true);
+    Control<QCheckBox>(w, "CheckBoxFileUpd")->setChecked(true);
     ASSERT_TRUE(waitTicks(w, 3));
     EXPECT_EQ(socket.opens, 0);
     // ...only for the next one.
@@ -253,8 +255,8 @@ TEST_F(WatchTest, ATimeTakenAtStartUpOnlyAfterACompleteLoad) {
     std::filesystem::remove("config.txt");
     tolvane::TForm1& w = create();
     EXPECT_EQ(harness.errors.messages, Lines{"File not found."});
-    EXPECT_EQ(w.form().lastReportWriteTime(), 0);
-    ASSERT_TRUE(WaitFor([&] { return w.form().lastReportWriteTime() != 0; }));
+    EXPECT_EQ(w.app().lastReportWriteTime(), 0);
+    ASSERT_TRUE(WaitFor([&] { return w.app().lastReportWriteTime() != 0; }));
     EXPECT_EQ(socket.opens, 0);
 }
 
