@@ -1,5 +1,5 @@
-// The three ways a send starts. Timer1's rule runs in virtual time; the report watch runs on the
-// real event loop against real files.
+// The three ways a send starts, in virtual time: the repeat timer's rule, and the report watch over
+// real report files whose write times the test sets as the virtual time goes by.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "tests/sender/controls.h"
 #include "tests/sender/sender_test_support.h"
+#include "tests/sender/simulated_file_clock.h"
 #include "tests/support/simulated_event_loop.h"
 
 namespace {
@@ -150,16 +151,34 @@ protected:
         lines[7] = "127.0.0.1";
         WriteConfig(lines);
         WriteFile("wxdata.txt", "t\r\nW\r\n");
-        SetWriteTime("wxdata.txt", 1700000000, 0);
+        files.setWriteTime("wxdata.txt", 1700000000, 0);
     }
-    tolvane::TForm1& create() { return harness.create(socket); }
-    // Waits for `count` more looks at the report file.
+    tolvane::TForm1& create() {
+        harness.lookAtFile = files.fileLook();
+        return harness.create(socket, &loop);
+    }
+    // Runs virtual time until `done` holds, for at most 20 seconds of it; true when it holds.
+    bool runUntil(const std::function<bool()>& done) {
+        const Millis limit = loop.now() + Millis(20000);
+        while (!done() && loop.now() < limit) {
+            loop.runFor(Millis(10));
+        }
+        return done();
+    }
+    // Runs virtual time until just after `count` more looks at the report file.
     bool waitTicks(tolvane::TForm1& w, int count) {
         const int target = w.app().watchTicks() + count;
-        return WaitFor([&] { return w.app().watchTicks() >= target; });
+        const Millis limit = loop.now() + Millis(20000);
+        while (w.app().watchTicks() < target && loop.now() < limit) {
+            loop.runFor(Millis(1));
+        }
+        return w.app().watchTicks() >= target;
     }
 
-    ScriptedClientSocket socket;  // outlives the window
+    // These outlive the window.
+    SimulatedEventLoop loop;
+    SimulatedFileClock files;
+    ScriptedClientSocket socket;
     WindowHarness harness;
 };
 
@@ -170,16 +189,16 @@ TEST_F(WatchTest, AnUnchangedReportSendsNothingAndATouchSendsAtTheNextLook) {
     EXPECT_EQ(socket.opens, 0);
 
     // A change of a few nanoseconds counts.
-    SetWriteTime("wxdata.txt", 1700000000, 7);
+    files.setWriteTime("wxdata.txt", 1700000000, 7);
     const int touchedAt = w.app().watchTicks();
-    ASSERT_TRUE(WaitFor([&] { return socket.opens == 1; }));
+    ASSERT_TRUE(runUntil([&] { return socket.opens == 1; }));
     EXPECT_LE(w.app().watchTicks() - touchedAt, 2) << "sent once the change held for a look";
     EXPECT_EQ(w.app().lastReportWriteTime(), 1700000000LL * 1000000000LL + 7);
     EXPECT_EQ(w.logLines().front(), "Direct connect to 127.0.0.1");
 
     // An earlier time is a change too.
-    SetWriteTime("wxdata.txt", 1600000000, 0);
-    ASSERT_TRUE(WaitFor([&] { return socket.opens == 2; }));
+    files.setWriteTime("wxdata.txt", 1600000000, 0);
+    ASSERT_TRUE(runUntil([&] { return socket.opens == 2; }));
     ASSERT_TRUE(waitTicks(w, 3));
     EXPECT_EQ(socket.opens, 2);
     EXPECT_TRUE(harness.errors.messages.empty());
@@ -193,13 +212,13 @@ TEST_F(WatchTest, AReportStillBeingWrittenIsNotSent) {
     ASSERT_TRUE(waitTicks(w, 1));
     // Each step lands just after a look, long before the next.
     WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\n");
-    SetWriteTime("wxdata.txt", 1700000100, 0);
+    files.setWriteTime("wxdata.txt", 1700000100, 0);
     ASSERT_TRUE(waitTicks(w, 1));
     WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\n000/000");
-    SetWriteTime("wxdata.txt", 1700000100, 0);  // a coarse clock: the same time, a new size
+    files.setWriteTime("wxdata.txt", 1700000100, 0);  // a coarse clock: the same time, a new size
     ASSERT_TRUE(waitTicks(w, 1));
     WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\n000/000g000t046\r\n");
-    SetWriteTime("wxdata.txt", 1700000101, 0);
+    files.setWriteTime("wxdata.txt", 1700000101, 0);
     ASSERT_TRUE(waitTicks(w, 1));
     EXPECT_EQ(socket.opens, 0) << "sent while still being written";
     ASSERT_TRUE(waitTicks(w, 1));
@@ -212,7 +231,7 @@ TEST_F(WatchTest, AReportStillBeingWrittenIsNotSent) {
 TEST_F(WatchTest, PointingTheLocationAtAnotherExistingFileSends) {
     tolvane::TForm1& w = create();
     WriteFile("other.txt", "t\r\nW2\r\n");
-    SetWriteTime("other.txt", 1500000000, 0);
+    files.setWriteTime("other.txt", 1500000000, 0);
     ASSERT_TRUE(waitTicks(w, 2));
     EXPECT_EQ(socket.opens, 0);
     Control<QLineEdit>(w, "EditLocation")->setText(QStringLiteral("no-such-file.txt"));
@@ -220,7 +239,7 @@ TEST_F(WatchTest, PointingTheLocationAtAnotherExistingFileSends) {
     EXPECT_EQ(socket.opens, 0) << "a missing file is no change";
     Control<QLineEdit>(w, "EditLocation")
         ->setText(QString::fromStdString(harness.folder.file("other.txt")));
-    ASSERT_TRUE(WaitFor([&] { return socket.opens == 1; }));
+    ASSERT_TRUE(runUntil([&] { return socket.opens == 1; }));
     EXPECT_EQ(Control<QLabel>(w, "Label7")->text().toStdString(), "W2");
 }
 
@@ -228,8 +247,8 @@ TEST_F(WatchTest, AFailedSendIsNotRetriedUntilTheNextChange) {
     tolvane::TForm1& w = create();
     const std::string badHost = std::string(64, 'a') + ".invalid";
     Control<QLineEdit>(w, "EditServer")->setText(QString::fromStdString(badHost));
-    SetWriteTime("wxdata.txt", 1700000001, 0);
-    ASSERT_TRUE(WaitFor([&] { return w.logLines().size() == 1; }));
+    files.setWriteTime("wxdata.txt", 1700000001, 0);
+    ASSERT_TRUE(runUntil([&] { return w.logLines().size() == 1; }));
     ASSERT_TRUE(waitTicks(w, 3));
     EXPECT_EQ(w.logLines(), Lines{"Direct connect to " + badHost});
 }
@@ -237,16 +256,16 @@ TEST_F(WatchTest, AFailedSendIsNotRetriedUntilTheNextChange) {
 TEST_F(WatchTest, SendsOnlyWhileWhenUpdatingAFileIsTicked) {
     tolvane::TForm1& w = create();
     Control<QCheckBox>(w, "CheckBoxFileUpd")->setChecked(false);
-    SetWriteTime("wxdata.txt", 1700000002, 0);
+    files.setWriteTime("wxdata.txt", 1700000002, 0);
     ASSERT_TRUE(
-        WaitFor([&] { return w.app().lastReportWriteTime() == 1700000002LL * 1000000000LL; }));
+        runUntil([&] { return w.app().lastReportWriteTime() == 1700000002LL * 1000000000LL; }));
     // Ticking it later does not send for the change it missed...
     Control<QCheckBox>(w, "CheckBoxFileUpd")->setChecked(true);
     ASSERT_TRUE(waitTicks(w, 3));
     EXPECT_EQ(socket.opens, 0);
     // ...only for the next one.
-    SetWriteTime("wxdata.txt", 1700000003, 0);
-    ASSERT_TRUE(WaitFor([&] { return socket.opens == 1; }));
+    files.setWriteTime("wxdata.txt", 1700000003, 0);
+    ASSERT_TRUE(runUntil([&] { return socket.opens == 1; }));
 }
 
 TEST_F(WatchTest, ATimeTakenAtStartUpOnlyAfterACompleteLoad) {
@@ -256,7 +275,7 @@ TEST_F(WatchTest, ATimeTakenAtStartUpOnlyAfterACompleteLoad) {
     tolvane::TForm1& w = create();
     EXPECT_EQ(harness.errors.messages, Lines{"File not found."});
     EXPECT_EQ(w.app().lastReportWriteTime(), 0);
-    ASSERT_TRUE(WaitFor([&] { return w.app().lastReportWriteTime() != 0; }));
+    ASSERT_TRUE(runUntil([&] { return w.app().lastReportWriteTime() != 0; }));
     EXPECT_EQ(socket.opens, 0);
 }
 
