@@ -64,8 +64,6 @@ public:
 
     /// Sends every N minutes while "Send every" is ticked (Timer1).
     const platform::Timer& repeatTimer() const { return *repeatTimer_; }
-    /// Looks at the report file every second (Timer2).
-    const platform::Timer& watchTimer() const { return *watchTimer_; }
     /// The report's last-write time as the watch last saw it (ns); 0 before it saw any.
     std::int64_t lastReportWriteTime() const { return lastReportWriteTime_; }
     /// How many times the watch has looked at the report file.
@@ -77,13 +75,16 @@ private:
     void runChangeHandler(const std::function<void()>& handler);
     void timerRule();
     void restartRepeatTimer();
+    // The repeat timer's tick sends (Timer1Timer).
     void onRepeatTick();
+    // The watch's tick sends once the report has changed and held still (Timer2Timer).
     void onWatchTick();
 
     SenderView& view_;
     Services services_;
     SenderSession session_;
     std::unique_ptr<platform::Timer> repeatTimer_;
+    // Looks at the report file every second (Timer2).
     std::unique_ptr<platform::Timer> watchTimer_;
     std::int64_t lastReportWriteTime_ = 0;
     std::optional<platform::FileStamp>
