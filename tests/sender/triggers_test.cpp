@@ -157,22 +157,19 @@ protected:
         harness.lookAtFile = files.fileLook();
         return harness.create(socket, &loop);
     }
-    // Runs virtual time until `done` holds, for at most 20 seconds of it; true when it holds.
-    bool runUntil(const std::function<bool()>& done) {
+    // Runs virtual time in steps of `step` until `done` holds, for at most 20 seconds of it; true
+    // when it holds.
+    bool runUntil(const std::function<bool()>& done, Millis step = Millis(10)) {
         const Millis limit = loop.now() + Millis(20000);
         while (!done() && loop.now() < limit) {
-            loop.runFor(Millis(10));
+            loop.runFor(step);
         }
         return done();
     }
     // Runs virtual time until just after `count` more looks at the report file.
     bool waitTicks(tolvane::TForm1& w, int count) {
         const int target = w.app().watchTicks() + count;
-        const Millis limit = loop.now() + Millis(20000);
-        while (w.app().watchTicks() < target && loop.now() < limit) {
-            loop.runFor(Millis(1));
-        }
-        return w.app().watchTicks() >= target;
+        return runUntil([&] { return w.app().watchTicks() >= target; }, Millis(1));
     }
 
     // These outlive the window.
