@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
     tolvane::QtClientSocket socket;
     platform::CredentialProtector protector(tolvane::DefaultKeyFile(),
                                             platform::CredentialProtector::KeyAccess::OwnerOnly);
-    tolvane::TForm1 window({loop, clock, socket, protector, nullptr, {}});
+    tolvane::TForm1 window({loop, clock, socket, protector, nullptr, {}, {}});
     window.show();
     return QApplication::exec();
 }

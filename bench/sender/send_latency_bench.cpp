@@ -16,6 +16,7 @@
 #include "sender/core/error_display.h"
 #include "sender/session/qt_client_socket.h"
 #include "sender/window/tform1.h"
+#include "tests/sender/controls.h"
 #include "tests/support/aprs_sink.h"
 #include "tests/support/http_proxy.h"
 
@@ -78,11 +79,13 @@ void BM_SendToHandled(benchmark::State& state) {
         platform::CredentialProtector protector(
             dir + "/key", platform::CredentialProtector::KeyAccess::OwnerOnly);
         Ignore errors;
-        tolvane::TForm1 window({loop, clock, socket, protector, &errors, {}});
+        tolvane::TForm1 window({loop, clock, socket, protector, &errors, {}, {}});
+        QPushButton* send = sendertest::Control<QPushButton>(window, "ButtonSend");
+        const QTextDocument* log = sendertest::Control<QPlainTextEdit>(window, "Memo1")->document();
         std::size_t sent = 0;
         for (auto _ : state) {
             const auto clicked = Clock::now();
-            window.ButtonSend->click();
+            send->click();
             ++sent;
             // Spin: a nested wait would add its own timer granularity to the figure.
             Clock::time_point handled{};
@@ -100,7 +103,7 @@ void BM_SendToHandled(benchmark::State& state) {
             }
             state.SetIterationTime(std::chrono::duration<double>(handled - clicked).count());
             // The session's settle and close come outside the measured time.
-            while (window.Memo1->document()->lastBlock().text() != QStringLiteral("Disconnect")) {
+            while (log->lastBlock().text() != QStringLiteral("Disconnect")) {
                 QCoreApplication::processEvents();
             }
         }

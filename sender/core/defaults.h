@@ -14,6 +14,9 @@ inline constexpr char kConfigFileName[] = "config.txt";
 /// How often the report file's last-write time is looked at.
 inline constexpr std::uint32_t kWatchIntervalMs = 1000;
 
+/// One minute of the repeat timer's interval.
+inline constexpr std::uint32_t kMinuteMs = 60000;
+
 // Control defaults.
 inline constexpr char kDefaultReportFile[] = "wxdata.txt";
 inline constexpr char kDefaultMinutes[] = "10";

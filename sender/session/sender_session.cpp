@@ -18,6 +18,11 @@ namespace tolvane {
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
+// The log names the connection's events as it always has, by the handlers' established names.
+constexpr char kDisconnectedLog[] = "ClientSocket1Disconnect";
+constexpr char kReadLog[] = "ClientSocket1Read";
+// The session is over and the connection closed.
+constexpr char kSessionEndLog[] = "Disconnect";
 constexpr char kLoginAnswer[] = "# logresp";
 // A proxy's answer to a CONNECT is a status line and a few headers; one that runs on without
 // ending is no answer.
@@ -96,9 +101,9 @@ SenderSession::SenderSession(SenderView& view, ClientSocket& socket, platform::E
       settle_(loop.createTimer()),
       next_(loop.createTimer()) {
     socket_.setHandlers({
-        .connected = [this] { RunHandler(errors_, [this] { ClientSocket1Connect(); }); },
-        .disconnected = [this] { RunHandler(errors_, [this] { ClientSocket1Disconnect(); }); },
-        .read = [this] { RunHandler(errors_, [this] { ClientSocket1Read(); }); },
+        .connected = [this] { RunHandler(errors_, [this] { onConnected(); }); },
+        .disconnected = [this] { RunHandler(errors_, [this] { onDisconnected(); }); },
+        .read = [this] { RunHandler(errors_, [this] { onRead(); }); },
         // Nobody handles a failed connect, so it reaches the error box as it is.
         .error =
             [this](int code) {
@@ -123,7 +128,7 @@ SenderSession::SenderSession(SenderView& view, ClientSocket& socket, platform::E
     next_->setInterval(1);
     next_->setOnTimeout([this] {
         next_->setEnabled(false);
-        RunHandler(errors_, [this] { ButtonSendClick(); });
+        RunHandler(errors_, [this] { send(); });
     });
 }
 
@@ -131,7 +136,7 @@ SenderSession::~SenderSession() {
     socket_.setHandlers({});
 }
 
-void SenderSession::ButtonWXUpdateClick() {
+void SenderSession::readReport() {
     const ReportLines lines =
         WithinMemory([this] { return ReadReportLines(view_.text(Edit::Location)); });
     WithinMemory([&] {
@@ -140,12 +145,12 @@ void SenderSession::ButtonWXUpdateClick() {
     });
 }
 
-void SenderSession::ButtonSendClick() {
+void SenderSession::send() {
     if (answering_) {
         sendQueued_ = true;
         return;
     }
-    ButtonWXUpdateClick();
+    readReport();
     const bool proxy = view_.checked(Box::Proxy);
     const std::string host = view_.text(proxy ? Edit::ProxyServer : Edit::Server);
     const std::string portText = view_.text(proxy ? Edit::ProxyPort : Edit::Port);
@@ -169,7 +174,7 @@ void SenderSession::ButtonSendClick() {
     }
 }
 
-void SenderSession::ClientSocket1Connect() {
+void SenderSession::onConnected() {
     view_.appendLog("Connected");
     std::string packet;
     try {
@@ -202,8 +207,8 @@ void SenderSession::ClientSocket1Connect() {
     takeAnswer(socket_.readAll());
 }
 
-void SenderSession::ClientSocket1Disconnect() {
-    view_.appendLog("ClientSocket1Disconnect");
+void SenderSession::onDisconnected() {
+    view_.appendLog(kDisconnectedLog);
     if (!answering_) {
         return;
     }
@@ -213,15 +218,15 @@ void SenderSession::ClientSocket1Disconnect() {
     if (awaitingProxy_) {
         proxyFailed(std::nullopt);
     }
-    view_.appendLog("Disconnect");
+    view_.appendLog(kSessionEndLog);
 }
 
-void SenderSession::ClientSocket1Read() {
+void SenderSession::onRead() {
     if (answering_) {
         takeAnswer(socket_.readAll());
         return;
     }
-    view_.appendLog("ClientSocket1Read");
+    view_.appendLog(kReadLog);
     view_.appendLog(socket_.readAll());
 }
 
@@ -273,7 +278,7 @@ void SenderSession::endSession(bool atLimit) {
     }
     stopWaiting();
     socket_.close();
-    view_.appendLog("Disconnect");
+    view_.appendLog(kSessionEndLog);
 }
 
 void SenderSession::proxyFailed(const std::optional<std::string>& statusLine) {

@@ -89,17 +89,20 @@ TForm1::TForm1(Services services, QWidget* parent)
         messageBox_ = std::make_unique<MessageBoxDisplay>(this);
         errors = messageBox_.get();
     }
-    form_ = std::make_unique<SenderForm>(
-        *this, SenderForm::Services{services.loop, services.clock, services.socket, *errors,
-                                    services.protector});
+    TolvaneApp::Services appServices{services.loop, services.clock, services.socket, *errors,
+                                     services.protector};
+    if (services.lookAtFile) {
+        appServices.lookAtFile = std::move(services.lookAtFile);
+    }
+    app_ = std::make_unique<TolvaneApp>(*this, std::move(appServices));
     // Connected after the defaults: a control's starting value is no change.
     connectEvents();
-    form_->FormCreate();
+    FormCreate();
 }
 
 TForm1::~TForm1() {
-    // The form goes first: its timers and socket handlers call into the controls.
-    form_.reset();
+    // The logic goes first: its timers and socket handlers call into the controls.
+    app_.reset();
 }
 
 void TForm1::buildControls() {
@@ -253,13 +256,40 @@ void TForm1::setTabOrder() {
 }
 
 void TForm1::connectEvents() {
-    connect(ButtonWXUpdate, &QPushButton::clicked, this, [this] { form_->ButtonWXUpdateClick(); });
-    connect(ButtonSend, &QPushButton::clicked, this, [this] { form_->ButtonSendClick(); });
+    connect(ButtonWXUpdate, &QPushButton::clicked, this, [this] { ButtonWXUpdateClick(); });
+    connect(ButtonSend, &QPushButton::clicked, this, [this] { ButtonSendClick(); });
     connect(ButtonBrow, &QPushButton::clicked, this, [this] { ButtonBrowClick(); });
     // toggled, not clicked: setting the tick from the settings counts as a change too.
-    connect(CheckBoxSendEvery, &QCheckBox::toggled, this,
-            [this] { form_->CheckBoxSendEveryClick(); });
-    connect(EditMin, &QLineEdit::textChanged, this, [this] { form_->EditMinChange(); });
+    connect(CheckBoxSendEvery, &QCheckBox::toggled, this, [this] { CheckBoxSendEveryClick(); });
+    connect(EditMin, &QLineEdit::textChanged, this, [this] { EditMinChange(); });
+}
+
+void TForm1::FormCreate() {
+    app_->loadSettings();
+}
+
+void TForm1::FormShow() {
+    app_->onShown();
+}
+
+bool TForm1::FormClose() {
+    return app_->saveSettings();
+}
+
+void TForm1::ButtonWXUpdateClick() {
+    app_->readReport();
+}
+
+void TForm1::ButtonSendClick() {
+    app_->send();
+}
+
+void TForm1::CheckBoxSendEveryClick() {
+    app_->applyTimerRule();
+}
+
+void TForm1::EditMinChange() {
+    app_->applyTimerRule();
 }
 
 void TForm1::ButtonBrowClick() {
@@ -273,12 +303,12 @@ void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shown_ && !event->spontaneous()) {
         shown_ = true;
-        form_->FormShow();
+        FormShow();
     }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (form_->FormClose()) {
+    if (FormClose()) {
         event->accept();
     } else {
         event->ignore();

@@ -1,5 +1,7 @@
 // Tolvane's window: every input as the text or tick of a control, the two report lines, the log.
-// Its events call the form's handlers; nothing here decides anything.
+// Its events call the application's logic; nothing here decides anything. The controls are its
+// own: others find them by their object names (the established control names, "ButtonSend",
+// "EditMin" ...), as accessibility tools do.
 #pragma once
 
 #include <QCheckBox>
@@ -15,9 +17,9 @@
 
 #include "platform/credential_protector.h"
 #include "platform/event_loop.h"
+#include "sender/app/tolvane_app.h"
 #include "sender/core/error_display.h"
 #include "sender/core/sender_view.h"
-#include "sender/form/sender_form.h"
 #include "sender/session/client_socket.h"
 
 namespace tolvane {
@@ -35,6 +37,8 @@ public:
         /// Asks the user for the report file; empty for the system's file-open dialog. An empty
         /// answer is a cancel.
         std::function<QString(QWidget*)> pickFile;
+        /// How the report watch looks at the report file; empty for the file itself.
+        FileLook lookAtFile;
     };
 
     /// Builds the controls with their defaults, then runs FormCreate (the settings load).
@@ -50,9 +54,34 @@ public:
     void appendLog(const std::string& entry) override;
     void focusSendButton() override;
 
-    SenderForm& form() { return *form_; }
+    TolvaneApp& app() { return *app_; }
     /// The log, one entry a line.
     std::vector<std::string> logLines() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void setDefaults();
+    void setTabOrder();
+    void connectEvents();
+
+    // The window's events, by their established names.
+    void FormCreate();
+    void FormShow();
+    bool FormClose();
+    void ButtonWXUpdateClick();
+    void ButtonSendClick();
+    void ButtonBrowClick();
+    void CheckBoxSendEveryClick();
+    void EditMinChange();
+
+    QLineEdit* edit(Edit e) const;
+    QCheckBox* box(Box b) const;
+    QLabel* label(ReportLabel l) const;
+    std::string& captionText(ReportLabel l);
 
     // The controls, by the names the handlers are known by.
     QGroupBox* GroupBox1;  // "VWS Data"
@@ -98,24 +127,9 @@ public:
     QPushButton* ButtonWXUpdate;
     QPlainTextEdit* Memo1;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void buildControls();
-    void setDefaults();
-    void setTabOrder();
-    void connectEvents();
-    void ButtonBrowClick();
-    QLineEdit* edit(Edit e) const;
-    QCheckBox* box(Box b) const;
-    QLabel* label(ReportLabel l) const;
-    std::string& captionText(ReportLabel l);
-
     std::unique_ptr<ErrorDisplay> messageBox_;
     std::function<QString(QWidget*)> pickFile_;
-    std::unique_ptr<SenderForm> form_;
+    std::unique_ptr<TolvaneApp> app_;
     bool shown_ = false;
     // The report lines as read, byte for byte; the labels may show only their start.
     std::string caption6_;

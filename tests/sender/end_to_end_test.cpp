@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sender/session/qt_client_socket.h"
+#include "tests/sender/controls.h"
 #include "tests/sender/sender_test_support.h"
 #include "tests/support/aprs_sink.h"
 #include "tests/support/http_proxy.h"
@@ -97,7 +98,7 @@ protected:
     bool send(tolvane::TForm1& w) {
         const std::size_t before = w.logLines().size();
         const std::size_t errors = harness.errors.messages.size();
-        w.ButtonSend->click();
+        Control<QPushButton>(w, "ButtonSend")->click();
         return WaitFor([&] {
             const Lines log = w.logLines();
             return (log.size() > before && log.back() == "Disconnect") ||
@@ -186,12 +187,13 @@ INSTANTIATE_TEST_SUITE_P(Proxies, ProxyRouteTest, ::testing::Values(Route::Tinyp
 
 TEST_F(EndToEndTest, AWrongPassShowsTheServersUnverifiedAnswer) {
     tolvane::TForm1& w = create(Route::Direct, sink_->port());
-    w.EditAPRSPass->setText(QStringLiteral("24680"));
+    Control<QLineEdit>(w, "EditAPRSPass")->setText(QStringLiteral("24680"));
     ASSERT_TRUE(send(w));
     const Lines log = w.logLines();
     ASSERT_EQ(log.size(), 8u);
     EXPECT_EQ(log[5], "# logresp N0CALL unverified, server T2LOOP");
-    EXPECT_EQ(w.Memo1->toPlainText().indexOf(QStringLiteral("24680")), -1);
+    EXPECT_EQ(Control<QPlainTextEdit>(w, "Memo1")->toPlainText().indexOf(QStringLiteral("24680")),
+              -1);
 }
 
 TEST_F(EndToEndTest, EightBitTextsReachTheWireAndConfigByteForByte) {
@@ -227,8 +229,8 @@ TEST_F(EndToEndTest, ALineOfSeveralMegabytesIsShownInPartAndSentWhole) {
     const std::size_t before = sink_->connections().size();
     ASSERT_TRUE(send(w));
     // The label lays out a bounded start only, so the window does not stall on it.
-    EXPECT_LE(w.Label7->text().size(), 1001);
-    EXPECT_EQ(w.Label7->text().left(15), QStringLiteral("000/000g000t046"));
+    EXPECT_LE(Control<QLabel>(w, "Label7")->text().size(), 1001);
+    EXPECT_EQ(Control<QLabel>(w, "Label7")->text().left(15), QStringLiteral("000/000g000t046"));
     const AprsSink::Connection c = connectionAfter(before);
     ASSERT_EQ(c.handled.size(), 2u);
     EXPECT_TRUE(c.handled[1] == Packet(weather)) << "the packet is not whole";
@@ -238,13 +240,13 @@ TEST_F(EndToEndTest, ALineOfSeveralMegabytesIsShownInPartAndSentWhole) {
 TEST_F(EndToEndTest, ARefusedConnectionShowsTheAsynchronousError) {
     AprsSink refusing(AprsSink::Mode::Refuse);
     tolvane::TForm1& w = create(Route::Direct, refusing.port());
-    w.ButtonSend->click();
+    Control<QPushButton>(w, "ButtonSend")->click();
     ASSERT_TRUE(WaitFor([&] { return !harness.errors.messages.empty(); }));
     EXPECT_EQ(harness.errors.messages, Lines{"Asynchronous socket error 10061."});
     EXPECT_EQ(w.logLines(), (Lines{"Direct connect to 127.0.0.1", "IP address = 127.0.0.1"}));
     // The next send opens a new connection.
     harness.errors.messages.clear();
-    w.EditPort->setText(QString::fromStdString(sink_->portText()));
+    Control<QLineEdit>(w, "EditPort")->setText(QString::fromStdString(sink_->portText()));
     const std::size_t before = sink_->connections().size();
     ASSERT_TRUE(send(w));
     EXPECT_EQ(w.logLines().size(), 2u + 8u);

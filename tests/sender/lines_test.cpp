@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/winsock_errors.h"
+#include "sender/app/tolvane_app.h"
 #include "sender/core/error_display.h"
-#include "sender/form/sender_form.h"
 #include "sender/session/client_socket.h"
 #include "sender/session/packet.h"
 #include "sender/session/resolver.h"

@@ -73,14 +73,6 @@ std::string ReadFile(const std::string& path) {
     return all.str();
 }
 
-void SetWriteTime(const std::string& path, std::int64_t seconds, int nanos) {
-    const timespec time{static_cast<time_t>(seconds), nanos};
-    const timespec times[2] = {time, time};
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
-        throw std::runtime_error("utimensat failed on " + path);
-    }
-}
-
 std::vector<std::string> DefaultConfigLines() {
     return {"wxdata.txt", "false",          "10",    "false", "5524.00N", "03755.00E",
             "WX Test",    "euro.aprs2.net", "14580", "CALL",  "-1",       "UUDD",
@@ -107,8 +99,9 @@ WindowHarness::~WindowHarness() {
 
 tolvane::TForm1& WindowHarness::create(tolvane::ClientSocket& socket, platform::EventLoop* loop,
                                        std::function<QString(QWidget*)> pickFile) {
-    window_ = std::make_unique<tolvane::TForm1>(tolvane::TForm1::Services{
-        loop != nullptr ? *loop : qtLoop, clock, socket, protector, &errors, std::move(pickFile)});
+    window_ = std::make_unique<tolvane::TForm1>(
+        tolvane::TForm1::Services{loop != nullptr ? *loop : qtLoop, clock, socket, protector,
+                                  &errors, std::move(pickFile), lookAtFile});
     return *window_;
 }
 

@@ -51,8 +51,6 @@ private:
 void WriteFile(const std::string& path, const std::string& bytes);
 /// Every byte of `path`; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
-/// Sets a file's last-write time to `seconds` after the epoch plus `nanos`.
-void SetWriteTime(const std::string& path, std::int64_t seconds, int nanos = 0);
 
 /// Records what the error box would show.
 class RecordingErrorDisplay : public tolvane::ErrorDisplay {
@@ -141,6 +139,8 @@ public:
     platform::QtEventLoop qtLoop;
     std::string keyFile;
     platform::CredentialProtector protector;
+    /// How the windows made from now on look at the report file; empty for the file itself.
+    tolvane::FileLook lookAtFile;
 
 private:
     std::unique_ptr<tolvane::TForm1> window_;

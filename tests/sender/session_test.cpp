@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "sender/session/sender_session.h"
+#include "tests/sender/controls.h"
 #include "tests/sender/sender_test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/simulated_event_loop.h"
@@ -33,11 +34,12 @@ protected:
         WriteConfig(DefaultConfigLines());
         WriteFile("wxdata.txt", "Mar 05 2026 07:09\r\nW\r\n");
         window = &harness.create(socket, &loop);
-        window->EditServer->setText(QStringLiteral("127.0.0.1"));
-        window->EditAPRSPass->setText(QStringLiteral("24680"));
-        window->EditComment->clear();
+        Control<QLineEdit>(*window, "EditServer")->setText(QStringLiteral("127.0.0.1"));
+        Control<QLineEdit>(*window, "EditAPRSPass")->setText(QStringLiteral("24680"));
+        Control<QLineEdit>(*window, "EditComment")->clear();
     }
     Lines log() const { return window->logLines(); }
+    void clickSend() { Control<QPushButton>(*window, "ButtonSend")->click(); }
 
     // These outlive the window.
     SimulatedEventLoop loop;
@@ -47,13 +49,13 @@ protected:
 };
 
 TEST_F(SessionTest, DirectSendLogsEveryStepAndSendsLoginThenPacket) {
-    window->ButtonSend->click();
+    clickSend();
     EXPECT_EQ(log(), (Lines{"Direct connect to 127.0.0.1", "IP address = 127.0.0.1"}));
     EXPECT_EQ(socket.address, "127.0.0.1");
     EXPECT_EQ(socket.port, 14580);
     EXPECT_EQ(socket.opens, 1);
-    EXPECT_EQ(window->Label6->text().toStdString(), "Mar 05 2026 07:09");
-    EXPECT_EQ(window->Label7->text().toStdString(), "W");
+    EXPECT_EQ(Control<QLabel>(*window, "Label6")->text().toStdString(), "Mar 05 2026 07:09");
+    EXPECT_EQ(Control<QLabel>(*window, "Label7")->text().toStdString(), "W");
 
     socket.establish();
     const Lines sent = {"Direct connect to 127.0.0.1", "IP address = 127.0.0.1", "Connected",
@@ -77,16 +79,18 @@ TEST_F(SessionTest, DirectSendLogsEveryStepAndSendsLoginThenPacket) {
     EXPECT_EQ(socket.calls, (Lines{"open", "send", "send", "close"}));
     answered.insert(answered.end(), {"ClientSocket1Disconnect", "Disconnect"});
     EXPECT_EQ(log(), answered);
-    EXPECT_EQ(window->Memo1->toPlainText().indexOf(QStringLiteral("24680")), -1);
+    EXPECT_EQ(
+        Control<QPlainTextEdit>(*window, "Memo1")->toPlainText().indexOf(QStringLiteral("24680")),
+        -1);
     EXPECT_TRUE(harness.errors.messages.empty());
 }
 
 TEST_F(SessionTest, ProxySendAsksForTheTunnelWithTheServerAsTyped) {
-    window->EditServer->setText(QStringLiteral("euro.aprs2.net"));
-    window->EditProxyServer->setText(QStringLiteral("localhost"));
-    window->EditComment->setText(QStringLiteral("WX Test"));
-    window->CheckBoxProxy->setChecked(true);
-    window->ButtonSend->click();
+    Control<QLineEdit>(*window, "EditServer")->setText(QStringLiteral("euro.aprs2.net"));
+    Control<QLineEdit>(*window, "EditProxyServer")->setText(QStringLiteral("localhost"));
+    Control<QLineEdit>(*window, "EditComment")->setText(QStringLiteral("WX Test"));
+    Control<QCheckBox>(*window, "CheckBoxProxy")->setChecked(true);
+    clickSend();
     EXPECT_EQ(socket.port, 3128);
     socket.establish();
     // Everything goes at once, without waiting for the proxy's answer.
@@ -166,10 +170,10 @@ TEST_F(SessionTest, WaysTheWaitForTheAnswersEnds) {
         WriteConfig(DefaultConfigLines());
         WriteFile("wxdata.txt", "t\r\nW\r\n");
         tolvane::TForm1& w = h.create(s, &l);
-        w.EditServer->setText(QStringLiteral("127.0.0.1"));
-        w.EditProxyServer->setText(QStringLiteral("127.0.0.1"));
-        w.CheckBoxProxy->setChecked(c.proxy);
-        w.ButtonSend->click();
+        Control<QLineEdit>(w, "EditServer")->setText(QStringLiteral("127.0.0.1"));
+        Control<QLineEdit>(w, "EditProxyServer")->setText(QStringLiteral("127.0.0.1"));
+        Control<QCheckBox>(w, "CheckBoxProxy")->setChecked(c.proxy);
+        Control<QPushButton>(w, "ButtonSend")->click();
         s.establish();
         c.peer(s, l);
         l.runFor(SenderSession::kAnswerLimit);
@@ -185,11 +189,11 @@ TEST_F(SessionTest, WaysTheWaitForTheAnswersEnds) {
 }
 
 TEST_F(SessionTest, ASendWhileTheLastOneWaitsForItsAnswersFollowsItsClose) {
-    window->ButtonSend->click();
+    clickSend();
     socket.establish();
     WriteFile("wxdata.txt", "later\r\nW2\r\n");
-    window->ButtonSend->click();
-    window->ButtonSend->click();
+    clickSend();
+    clickSend();
     EXPECT_EQ(socket.opens, 1) << "the waiting session is not cut short";
     socket.arrive(std::string(kLogresp) + "\r\n");
     loop.runFor(SenderSession::kSettle + 10ms);
@@ -205,18 +209,18 @@ TEST_F(SessionTest, ASendWhileTheLastOneWaitsForItsAnswersFollowsItsClose) {
 
 TEST_F(SessionTest, TheProxyBoxIsReadAgainWhenTheConnectionIsMade) {
     // Ticked at the send, unticked before the connection: the proxy is dialled, no request goes.
-    window->EditProxyServer->setText(QStringLiteral("127.0.0.1"));
-    window->CheckBoxProxy->setChecked(true);
-    window->ButtonSend->click();
-    window->CheckBoxProxy->setChecked(false);
+    Control<QLineEdit>(*window, "EditProxyServer")->setText(QStringLiteral("127.0.0.1"));
+    Control<QCheckBox>(*window, "CheckBoxProxy")->setChecked(true);
+    clickSend();
+    Control<QCheckBox>(*window, "CheckBoxProxy")->setChecked(false);
     socket.establish();
     EXPECT_EQ(socket.port, 3128);
     EXPECT_EQ(socket.sent, (Lines{kLogin, kPacket}));
     socket.peerClose();
     // And the other way round.
     socket.sent.clear();
-    window->ButtonSend->click();
-    window->CheckBoxProxy->setChecked(true);
+    clickSend();
+    Control<QCheckBox>(*window, "CheckBoxProxy")->setChecked(true);
     socket.establish();
     EXPECT_EQ(socket.port, 14580);
     EXPECT_EQ(socket.sent, (Lines{"CONNECT 127.0.0.1:14580 HTTP/1.1\r\n\r\n", kLogin, kPacket}));
@@ -234,19 +238,25 @@ TEST_F(SessionTest, WaysASendEndsEarly) {
     const std::string badHost = std::string(64, 'a') + ".invalid";
     const Case cases[] = {
         {"missing report",
-         [](auto& w, auto&) { w.EditLocation->setText(QStringLiteral("gone.txt")); },
+         [](auto& w, auto&) {
+             Control<QLineEdit>(w, "EditLocation")->setText(QStringLiteral("gone.txt"));
+         },
          [](auto&) {},
          {},
          {"File not found."},
          0},
         {"host does not resolve",
-         [&](auto& w, auto&) { w.EditServer->setText(QString::fromStdString(badHost)); },
+         [&](auto& w, auto&) {
+             Control<QLineEdit>(w, "EditServer")->setText(QString::fromStdString(badHost));
+         },
          [](auto&) {},
          {"Direct connect to " + badHost},
          {},
          0},
         {"port is not a whole number",
-         [](auto& w, auto&) { w.EditPort->setText(QStringLiteral("14x80")); },
+         [](auto& w, auto&) {
+             Control<QLineEdit>(w, "EditPort")->setText(QStringLiteral("14x80"));
+         },
          [](auto&) {},
          {"Direct connect to 127.0.0.1", "IP address = 127.0.0.1"},
          {"'14x80' is not a valid integer value."},
@@ -284,25 +294,25 @@ TEST_F(SessionTest, WaysASendEndsEarly) {
         WriteConfig(DefaultConfigLines());
         WriteFile("wxdata.txt", "t\r\nW\r\n");
         tolvane::TForm1& w = h.create(s);
-        w.EditServer->setText(QStringLiteral("127.0.0.1"));
-        w.Label6->setText(QStringLiteral("before"));
+        Control<QLineEdit>(w, "EditServer")->setText(QStringLiteral("127.0.0.1"));
+        Control<QLabel>(w, "Label6")->setText(QStringLiteral("before"));
         c.arrange(w, s);
-        w.ButtonSend->click();
+        Control<QPushButton>(w, "ButtonSend")->click();
         c.afterSend(s);
         EXPECT_EQ(w.logLines(), c.log);
         EXPECT_EQ(h.errors.messages, c.errors);
         EXPECT_EQ(s.opens, c.opens);
         EXPECT_FALSE(s.active());
         if (c.errors == Lines{"File not found."}) {
-            EXPECT_EQ(w.Label6->text().toStdString(), "before");
+            EXPECT_EQ(Control<QLabel>(w, "Label6")->text().toStdString(), "before");
         }
     }
 }
 
 TEST_F(SessionTest, ASendWhileAnAttemptIsPendingReplacesIt) {
-    window->ButtonSend->click();
+    clickSend();
     WriteFile("wxdata.txt", "later\r\nW2\r\n");
-    window->ButtonSend->click();
+    clickSend();
     EXPECT_EQ(socket.calls, (Lines{"open", "abandon", "open"}));
     socket.establish();
     EXPECT_EQ(socket.sent, (Lines{kLogin, "UUDD>APRS,TCPIP*:@050709z5524.00N/03755.00E_W2\r\n"}));
@@ -312,7 +322,7 @@ TEST_F(SessionTest, ASendWhileAnAttemptIsPendingReplacesIt) {
 }
 
 TEST_F(SessionTest, DataReadOnAnOpenConnectionIsLoggedLineByLine) {
-    window->ButtonSend->click();
+    clickSend();
     socket.arrive("HTTP/1.0 200 Connection established\r\n\r\n# aprsc\r\n");
     EXPECT_EQ(log(),
               (Lines{"Direct connect to 127.0.0.1", "IP address = 127.0.0.1", "ClientSocket1Read",
@@ -320,7 +330,7 @@ TEST_F(SessionTest, DataReadOnAnOpenConnectionIsLoggedLineByLine) {
 }
 
 TEST_F(SessionTest, APacketStillGoingOutKeepsTheConnectionOpenUpToTheLimit) {
-    window->ButtonSend->click();
+    clickSend();
     socket.establish();
     socket.setQueued(4096);
     socket.arrive(std::string(kLogresp) + "\r\n");
@@ -332,7 +342,7 @@ TEST_F(SessionTest, APacketStillGoingOutKeepsTheConnectionOpenUpToTheLimit) {
     EXPECT_EQ(log().back(), "Disconnect");
 
     // A connection that cannot take the rest is closed at the limit all the same.
-    window->ButtonSend->click();
+    clickSend();
     socket.establish();
     socket.setQueued(4096);
     socket.arrive(std::string(kLogresp) + "\r\n");
@@ -365,7 +375,7 @@ TEST_F(SessionTest, AReportTooLargeForMemoryEndsTheSendWithAFileError) {
         return ::setrlimit(RLIMIT_AS, &r) == 0 ? std::string() : std::string("setrlimit failed");
     };
     const auto result = testsupport::RunInChild(limit, [this] {
-        window->ButtonSend->click();
+        clickSend();
         std::string out;
         for (const auto& m : harness.errors.messages) {
             out += m + "|";

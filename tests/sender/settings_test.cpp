@@ -11,6 +11,7 @@
 #include "platform/user_config_folder.h"
 #include "sender/settings/menu_folder.h"
 #include "sender/settings/settings_file.h"
+#include "tests/sender/controls.h"
 #include "tests/sender/sender_test_support.h"
 
 namespace {
@@ -104,17 +105,17 @@ TEST_F(SettingsTest, WhatAStartUpLoads) {
         const char* name;
         std::optional<std::string> file;  // nullopt: no config.txt
         Lines errors;
-        std::function<void(tolvane::TForm1&, const tolvane::SenderForm&)> check;
+        std::function<void(tolvane::TForm1&, const tolvane::TolvaneApp&)> check;
     };
     const Case cases[] = {
         {"three lines: path, ticked, minutes; the rest empty",
          "a.txt\r\ntrue\r\n5\r\n",
          {},
-         [](auto& w, auto& form) {
+         [](auto& w, auto& app) {
              EXPECT_EQ(w.text(Edit::Location), "a.txt");
              EXPECT_TRUE(w.checked(Box::SendEvery));
-             EXPECT_TRUE(form.timer1().enabled());
-             EXPECT_EQ(form.timer1().interval(), 5u * 60000u);
+             EXPECT_TRUE(app.repeatTimer().enabled());
+             EXPECT_EQ(app.repeatTimer().interval(), 5u * 60000u);
              for (Edit e : kAllEdits) {
                  if (e != Edit::Location && e != Edit::Min) {
                      EXPECT_EQ(w.text(e), "") << static_cast<int>(e);
@@ -127,22 +128,22 @@ TEST_F(SettingsTest, WhatAStartUpLoads) {
         {"empty file: every text empty, every flag unticked",
          "",
          {},
-         [](auto& w, auto& form) {
+         [](auto& w, auto& app) {
              for (Edit e : kAllEdits) {
                  EXPECT_EQ(w.text(e), "") << static_cast<int>(e);
              }
              for (Box b : kAllBoxes) {
                  EXPECT_FALSE(w.checked(b));
              }
-             EXPECT_FALSE(form.timer1().enabled());
+             EXPECT_FALSE(app.repeatTimer().enabled());
          }},
         {"no file: the error, the defaults, no starting time",
          std::nullopt,
          {"File not found."},
-         [](auto& w, auto& form) {
+         [](auto& w, auto& app) {
              EXPECT_EQ(w.text(Edit::Lat), "5524.00N");
              EXPECT_EQ(w.text(Edit::APRSPass), "-1");
-             EXPECT_EQ(form.lastReportWriteTime(), 0);
+             EXPECT_EQ(app.lastReportWriteTime(), 0);
          }},
         {"only \"true\" ticks a box",
          joined(capital, "\r\n"),
@@ -155,19 +156,19 @@ TEST_F(SettingsTest, WhatAStartUpLoads) {
         {"bad minutes while ticked: the load stops there",
          joined(ticked, "\r\n"),
          {"'abc' is not a valid integer value."},
-         [](auto& w, auto& form) {
+         [](auto& w, auto& app) {
              EXPECT_EQ(w.text(Edit::Min), "abc");
              EXPECT_EQ(w.text(Edit::Lat), "5524.00N") << "line 5 was not reached";
-             EXPECT_FALSE(form.timer1().enabled());
-             EXPECT_EQ(form.lastReportWriteTime(), 0);
+             EXPECT_FALSE(app.repeatTimer().enabled());
+             EXPECT_EQ(app.lastReportWriteTime(), 0);
          }},
         {"bad minutes unticked: the load goes on",
          joined(unticked, "\r\n"),
          {},
-         [](auto& w, auto& form) {
+         [](auto& w, auto& app) {
              EXPECT_EQ(w.text(Edit::Lat), "1111.11N");
-             EXPECT_FALSE(form.timer1().enabled());
-             EXPECT_NE(form.lastReportWriteTime(), 0);
+             EXPECT_FALSE(app.repeatTimer().enabled());
+             EXPECT_NE(app.lastReportWriteTime(), 0);
          }},
         {"LF line ends, a line 19 ignored",
          joined(extra, "\n"),
@@ -204,7 +205,7 @@ TEST_F(SettingsTest, WhatAStartUpLoads) {
         h.protector.protect("a key exists, as after any earlier close");
         tolvane::TForm1& w = h.create(s);
         EXPECT_EQ(h.errors.messages, c.errors);
-        c.check(w, w.form());
+        c.check(w, w.app());
     }
 }
 
@@ -327,11 +328,11 @@ TEST(MenuFolder, AMenuStartNeverReadsOrWritesTheHomeFoldersConfig) {
         if (start == 0) {
             // A first start finds no settings of its own: the defaults, nothing of theirs.
             EXPECT_EQ(harness.errors.messages, Lines{"File not found."});
-            EXPECT_EQ(w.EditServer->text().toStdString(), "euro.aprs2.net");
-            w.EditServer->setText(QStringLiteral("menu.example"));
+            EXPECT_EQ(Control<QLineEdit>(w, "EditServer")->text().toStdString(), "euro.aprs2.net");
+            Control<QLineEdit>(w, "EditServer")->setText(QStringLiteral("menu.example"));
         } else {
             EXPECT_EQ(harness.errors.messages.size(), 1u) << "the second start loads its own";
-            EXPECT_EQ(w.EditServer->text().toStdString(), "menu.example");
+            EXPECT_EQ(Control<QLineEdit>(w, "EditServer")->text().toStdString(), "menu.example");
         }
         ASSERT_TRUE(w.close());
         harness.destroy();

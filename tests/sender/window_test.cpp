@@ -6,7 +6,9 @@
 #include <QFontMetrics>
 #include <QStyle>
 #include <filesystem>
+#include <string_view>
 
+#include "tests/sender/controls.h"
 #include "tests/sender/sender_test_support.h"
 
 namespace {
@@ -37,41 +39,46 @@ TEST_F(WindowTest, CaptionSizeFontGroupsAndEveryControl) {
     EXPECT_FALSE(QFontInfo(w.font()).family().isEmpty());
 
     // The groups from top to bottom, then the log.
-    EXPECT_EQ(Str(w.GroupBox1->title()), "VWS Data");
-    EXPECT_EQ(Str(w.GroupBox2->title()), "Confugiration");
-    EXPECT_EQ(Str(w.GroupBox3->title()), "APRS");
-    EXPECT_LT(w.GroupBox1->geometry().bottom(), w.GroupBox2->geometry().top());
-    EXPECT_LT(w.GroupBox2->geometry().bottom(), w.GroupBox3->geometry().top());
-    EXPECT_LT(w.GroupBox3->geometry().bottom(), w.Memo1->geometry().top());
+    const QGroupBox* group1 = Control<QGroupBox>(w, "GroupBox1");
+    const QGroupBox* group2 = Control<QGroupBox>(w, "GroupBox2");
+    const QGroupBox* group3 = Control<QGroupBox>(w, "GroupBox3");
+    EXPECT_EQ(Str(group1->title()), "VWS Data");
+    EXPECT_EQ(Str(group2->title()), "Confugiration");
+    EXPECT_EQ(Str(group3->title()), "APRS");
+    EXPECT_LT(group1->geometry().bottom(), group2->geometry().top());
+    EXPECT_LT(group2->geometry().bottom(), group3->geometry().top());
+    EXPECT_LT(group3->geometry().bottom(), Control<QPlainTextEdit>(w, "Memo1")->geometry().top());
 
-    const std::pair<QWidget*, const char*> captions[] = {
-        {w.Label1, "wxreport.txt Location:"},
-        {w.Label2, "Send every"},
-        {w.Label3, "Mins"},
-        {w.Label4, "Lat"},
-        {w.Label5, "Lng"},
-        {w.Label9, "Comment"},
-        {w.Label8, "Server"},
-        {w.Label10, "Port"},
-        {w.Label15, "APRS Call (user)"},
-        {w.Label16, "pass"},
-        {w.Label17, "StCall"},
-        {w.Label12, "Server"},
-        {w.Label11, "Port"},
-        {w.Label13, "user"},
-        {w.Label14, "pass"},
-        {w.CheckBoxSendEvery, ""},
-        {w.CheckBoxFileUpd, "when updating a file"},
-        {w.CheckBoxProxy, "Use Proxy"},
-        {w.CheckBoxAuth, "Use Auth"},
-        {w.ButtonBrow, "Browse"},
-        {w.ButtonSend, "Send"},
-        {w.ButtonWXUpdate, "Update"},
-        {w.Label6, ""},
-        {w.Label7, ""},
+    // Each control by its name, with its caption.
+    const std::pair<const char*, const char*> captions[] = {
+        {"Label1", "wxreport.txt Location:"},
+        {"Label2", "Send every"},
+        {"Label3", "Mins"},
+        {"Label4", "Lat"},
+        {"Label5", "Lng"},
+        {"Label9", "Comment"},
+        {"Label8", "Server"},
+        {"Label10", "Port"},
+        {"Label15", "APRS Call (user)"},
+        {"Label16", "pass"},
+        {"Label17", "StCall"},
+        {"Label12", "Server"},
+        {"Label11", "Port"},
+        {"Label13", "user"},
+        {"Label14", "pass"},
+        {"CheckBoxSendEvery", ""},
+        {"CheckBoxFileUpd", "when updating a file"},
+        {"CheckBoxProxy", "Use Proxy"},
+        {"CheckBoxAuth", "Use Auth"},
+        {"ButtonBrow", "Browse"},
+        {"ButtonSend", "Send"},
+        {"ButtonWXUpdate", "Update"},
+        {"Label6", ""},
+        {"Label7", ""},
     };
     const QRect client(0, 0, 481, 433);
-    for (const auto& [widget, caption] : captions) {
+    for (const auto& [name, caption] : captions) {
+        const QWidget* widget = Control<QWidget>(w, name);
         const QString text = widget->property("text").toString();
         EXPECT_EQ(Str(text), caption) << Str(widget->objectName());
         EXPECT_FALSE(widget->objectName().isEmpty());
@@ -79,7 +86,7 @@ TEST_F(WindowTest, CaptionSizeFontGroupsAndEveryControl) {
         // client area.
         // (A box or button needs room for its mark or frame too.)
         const int room =
-            qobject_cast<QLabel*>(widget) != nullptr ? widget->width() : widget->width() - 22;
+            qobject_cast<const QLabel*>(widget) != nullptr ? widget->width() : widget->width() - 22;
         if (!text.isEmpty()) {
             EXPECT_LE(QFontMetrics(widget->font()).horizontalAdvance(text), room) << caption;
         }
@@ -87,28 +94,30 @@ TEST_F(WindowTest, CaptionSizeFontGroupsAndEveryControl) {
             << caption;
     }
 
-    const std::pair<QLineEdit*, const char*> defaults[] = {
-        {w.EditLocation, "wxdata.txt"},
-        {w.EditMin, "10"},
-        {w.EditLat, "5524.00N"},
-        {w.EditLng, "03755.00E"},
-        {w.EditComment, "WX Test"},
-        {w.EditServer, "euro.aprs2.net"},
-        {w.EditPort, "14580"},
-        {w.EditAPRSUser, "CALL"},
-        {w.EditAPRSPass, "-1"},
-        {w.EditStName, "UUDD"},
-        {w.EditProxyServer, "192.168.1.1"},
-        {w.EditProxyPort, "3128"},
-        {w.EditUser, "user"},
-        {w.EditPass, "password"},
+    const std::pair<const char*, const char*> defaults[] = {
+        {"EditLocation", "wxdata.txt"},
+        {"EditMin", "10"},
+        {"EditLat", "5524.00N"},
+        {"EditLng", "03755.00E"},
+        {"EditComment", "WX Test"},
+        {"EditServer", "euro.aprs2.net"},
+        {"EditPort", "14580"},
+        {"EditAPRSUser", "CALL"},
+        {"EditAPRSPass", "-1"},
+        {"EditStName", "UUDD"},
+        {"EditProxyServer", "192.168.1.1"},
+        {"EditProxyPort", "3128"},
+        {"EditUser", "user"},
+        {"EditPass", "password"},
     };
-    for (const auto& [edit, text] : defaults) {
+    for (const auto& [name, text] : defaults) {
+        const QLineEdit* edit = Control<QLineEdit>(w, name);
         EXPECT_EQ(Str(edit->text()), text);
         EXPECT_TRUE(
             QRect(0, 0, 481, 433).contains(QRect(edit->mapTo(&w, QPoint(0, 0)), edit->size())))
             << text;
-        const bool secret = edit == w.EditAPRSPass || edit == w.EditPass;
+        const bool secret =
+            std::string_view(name) == "EditAPRSPass" || std::string_view(name) == "EditPass";
         EXPECT_EQ(edit->echoMode() == QLineEdit::Password, secret) << text;
         if (secret) {
             EXPECT_EQ(
@@ -116,43 +125,47 @@ TEST_F(WindowTest, CaptionSizeFontGroupsAndEveryControl) {
                 '*');
         }
     }
-    for (QCheckBox* box :
-         {w.CheckBoxSendEvery, w.CheckBoxFileUpd, w.CheckBoxProxy, w.CheckBoxAuth}) {
-        EXPECT_FALSE(box->isChecked());
+    for (const char* name :
+         {"CheckBoxSendEvery", "CheckBoxFileUpd", "CheckBoxProxy", "CheckBoxAuth"}) {
+        EXPECT_FALSE(Control<QCheckBox>(w, name)->isChecked()) << name;
     }
     // Row 4 of "APRS" is disabled for good; nothing else is.
-    for (QWidget* widget : std::initializer_list<QWidget*>{w.CheckBoxAuth, w.Label13, w.EditUser,
-                                                           w.Label14, w.EditPass}) {
-        EXPECT_FALSE(widget->isEnabled());
+    for (const char* name : {"CheckBoxAuth", "Label13", "EditUser", "Label14", "EditPass"}) {
+        EXPECT_FALSE(Control<QWidget>(w, name)->isEnabled()) << name;
     }
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             w.CheckBoxProxy, w.EditProxyServer, w.EditProxyPort, w.ButtonSend, w.Memo1}) {
-        EXPECT_TRUE(widget->isEnabled());
+    for (const char* name :
+         {"CheckBoxProxy", "EditProxyServer", "EditProxyPort", "ButtonSend", "Memo1"}) {
+        EXPECT_TRUE(Control<QWidget>(w, name)->isEnabled()) << name;
     }
-    EXPECT_EQ(w.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(w.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_FALSE(w.Memo1->isReadOnly());
-    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+    const QPlainTextEdit* log = Control<QPlainTextEdit>(w, "Memo1");
+    EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(log->isReadOnly());
+    EXPECT_TRUE(log->toPlainText().isEmpty());
     EXPECT_TRUE(harness.errors.messages.empty());
 }
 
 TEST_F(WindowTest, TabOrderGroupByGroup) {
     TForm1& w = harness.create(socket);
-    const std::vector<QWidget*> expected = {
-        w.ButtonWXUpdate,  w.EditLocation,    w.ButtonBrow,    w.CheckBoxSendEvery, w.EditMin,
-        w.CheckBoxFileUpd, w.ButtonSend,      w.EditLat,       w.EditLng,           w.EditComment,
-        w.EditServer,      w.EditPort,        w.EditAPRSUser,  w.EditAPRSPass,      w.EditStName,
-        w.CheckBoxProxy,   w.EditProxyServer, w.EditProxyPort, w.CheckBoxAuth,      w.EditUser,
-        w.EditPass,        w.Memo1,
+    const char* const order[] = {
+        "ButtonWXUpdate",  "EditLocation",    "ButtonBrow",    "CheckBoxSendEvery", "EditMin",
+        "CheckBoxFileUpd", "ButtonSend",      "EditLat",       "EditLng",           "EditComment",
+        "EditServer",      "EditPort",        "EditAPRSUser",  "EditAPRSPass",      "EditStName",
+        "CheckBoxProxy",   "EditProxyServer", "EditProxyPort", "CheckBoxAuth",      "EditUser",
+        "EditPass",        "Memo1",
     };
+    std::vector<QWidget*> expected;
+    for (const char* name : order) {
+        expected.push_back(Control<QWidget>(w, name));
+    }
     std::vector<QWidget*> chain;
-    QWidget* at = w.ButtonWXUpdate;
+    QWidget* at = expected.front();
     do {
         if (std::find(expected.begin(), expected.end(), at) != expected.end()) {
             chain.push_back(at);
         }
         at = at->nextInFocusChain();
-    } while (at != w.ButtonWXUpdate && chain.size() < 100);
+    } while (at != expected.front() && chain.size() < 100);
     EXPECT_EQ(chain, expected);
 }
 
@@ -160,11 +173,14 @@ TEST_F(WindowTest, SendHasTheFocusWhenTheWindowIsFirstShown) {
     TForm1& w = harness.create(socket);
     w.show();
     ASSERT_TRUE(WaitFor([&] { return w.focusWidget() != nullptr; }));
-    EXPECT_EQ(w.focusWidget(), w.ButtonSend);
+    EXPECT_EQ(w.focusWidget(), Control<QPushButton>(w, "ButtonSend"));
 }
 
 TEST_F(WindowTest, UpdateShowsTheReportsFirstTwoLinesByItsLineEndRule) {
     TForm1& w = harness.create(socket);
+    QPushButton* update = Control<QPushButton>(w, "ButtonWXUpdate");
+    const QLabel* label6 = Control<QLabel>(w, "Label6");
+    const QLabel* label7 = Control<QLabel>(w, "Label7");
     struct Case {
         std::string bytes;
         std::string first;
@@ -186,31 +202,32 @@ TEST_F(WindowTest, UpdateShowsTheReportsFirstTwoLinesByItsLineEndRule) {
     };
     for (const auto& c : cases) {
         WriteFile("wxdata.txt", c.bytes);
-        w.ButtonWXUpdate->click();
+        update->click();
         EXPECT_TRUE(w.caption(tolvane::ReportLabel::First) == c.first);
         EXPECT_EQ(w.caption(tolvane::ReportLabel::Second), c.second);
         // A label lays out no more than the start of a long line, marked as cut.
         const QString shown = c.first.size() > 1000
                                   ? QString::fromLatin1(c.first.substr(0, 1000)) + QChar(0x2026)
                                   : QString::fromLatin1(c.first);
-        EXPECT_TRUE(w.Label6->text() == shown);
-        EXPECT_EQ(Str(w.Label7->text()), c.second);
+        EXPECT_TRUE(label6->text() == shown);
+        EXPECT_EQ(Str(label7->text()), c.second);
     }
     EXPECT_TRUE(harness.errors.messages.empty());
 
     // A failed read keeps the captions and shows the file error.
     WriteFile("wxdata.txt", "kept\r\nalso kept\r\n");
-    w.ButtonWXUpdate->click();
+    update->click();
     std::filesystem::remove("wxdata.txt");
-    w.ButtonWXUpdate->click();
+    update->click();
     std::filesystem::create_directory("folder");
-    w.EditLocation->setText(QStringLiteral("folder"));
-    w.ButtonWXUpdate->click();
+    Control<QLineEdit>(w, "EditLocation")->setText(QStringLiteral("folder"));
+    update->click();
     EXPECT_EQ(harness.errors.messages,
               (std::vector<std::string>{"File not found.", "File access denied."}));
-    EXPECT_EQ(Str(w.Label6->text()), "kept");
-    EXPECT_EQ(Str(w.Label7->text()), "also kept");
-    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty()) << "a report read alone logs nothing";
+    EXPECT_EQ(Str(label6->text()), "kept");
+    EXPECT_EQ(Str(label7->text()), "also kept");
+    EXPECT_TRUE(Control<QPlainTextEdit>(w, "Memo1")->toPlainText().isEmpty())
+        << "a report read alone logs nothing";
 }
 
 TEST_F(WindowTest, BrowsePutsTheChosenFileInTheLocationAndCancelChangesNothing) {
@@ -220,12 +237,12 @@ TEST_F(WindowTest, BrowsePutsTheChosenFileInTheLocationAndCancelChangesNothing) 
         ++asked;
         return answer;
     });
-    w.ButtonBrow->click();
-    EXPECT_EQ(Str(w.EditLocation->text()), "/data/vws/wxreport.txt");
+    Control<QPushButton>(w, "ButtonBrow")->click();
+    EXPECT_EQ(Str(Control<QLineEdit>(w, "EditLocation")->text()), "/data/vws/wxreport.txt");
     answer.clear();
-    w.ButtonBrow->click();
+    Control<QPushButton>(w, "ButtonBrow")->click();
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(Str(w.EditLocation->text()), "/data/vws/wxreport.txt");
+    EXPECT_EQ(Str(Control<QLineEdit>(w, "EditLocation")->text()), "/data/vws/wxreport.txt");
     EXPECT_EQ(socket.opens, 0);
 }
 

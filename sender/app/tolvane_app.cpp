@@ -1,9 +1,8 @@
-#include "sender/form/sender_form.h"
+#include "sender/app/tolvane_app.h"
 
 #include <limits>
 #include <utility>
 
-#include "platform/files.h"
 #include "platform/text.h"
 #include "sender/core/defaults.h"
 #include "sender/settings/settings_file.h"
@@ -14,25 +13,25 @@ std::uint32_t MinutesToInterval(int minutes) {
     if (minutes <= 0) {
         return 0;
     }
-    const std::uint64_t ms = static_cast<std::uint64_t>(minutes) * 60000u;
+    const std::uint64_t ms = static_cast<std::uint64_t>(minutes) * kMinuteMs;
     return ms > std::numeric_limits<std::uint32_t>::max()
                ? std::numeric_limits<std::uint32_t>::max()
                : static_cast<std::uint32_t>(ms);
 }
 
-SenderForm::SenderForm(SenderView& view, Services services)
+TolvaneApp::TolvaneApp(SenderView& view, Services services)
     : view_(view),
-      services_(services),
-      session_(view, services.socket, services.loop, services.clock, services.errors),
-      timer1_(services.loop.createTimer()),
-      timer2_(services.loop.createTimer()) {
-    timer1_->setOnTimeout([this] { Timer1Timer(); });
-    timer2_->setOnTimeout([this] { Timer2Timer(); });
-    timer2_->setInterval(kWatchIntervalMs);
-    timer2_->setEnabled(true);
+      services_(std::move(services)),
+      session_(view, services_.socket, services_.loop, services_.clock, services_.errors),
+      repeatTimer_(services_.loop.createTimer()),
+      watchTimer_(services_.loop.createTimer()) {
+    repeatTimer_->setOnTimeout([this] { onRepeatTick(); });
+    watchTimer_->setOnTimeout([this] { onWatchTick(); });
+    watchTimer_->setInterval(kWatchIntervalMs);
+    watchTimer_->setEnabled(true);
 }
 
-void SenderForm::FormCreate() {
+void TolvaneApp::loadSettings() {
     RunHandler(services_.errors, [this] {
         loading_ = true;
         loadError_ = nullptr;
@@ -49,46 +48,42 @@ void SenderForm::FormCreate() {
         loading_ = false;
         // Only a complete load takes the starting time: otherwise the first tick that finds the
         // report file sends at once.
-        if (const auto time = platform::LastWriteTime(view_.text(Edit::Location))) {
-            lastReportWriteTime_ = *time;
+        if (const auto stamp = services_.lookAtFile(view_.text(Edit::Location))) {
+            lastReportWriteTime_ = stamp->writeTime;
         }
     });
 }
 
-void SenderForm::FormShow() {
+void TolvaneApp::onShown() {
     RunHandler(services_.errors, [this] {
         view_.focusSendButton();
         // Unlike the change rule, a ticked box with no minutes stops the timer here.
         if (view_.checked(Box::SendEvery) && !view_.text(Edit::Min).empty()) {
-            restartTimer1();
+            restartRepeatTimer();
         } else {
-            timer1_->setEnabled(false);
+            repeatTimer_->setEnabled(false);
         }
     });
 }
 
-bool SenderForm::FormClose() {
+bool TolvaneApp::saveSettings() {
     return RunHandler(services_.errors,
                       [this] { SaveSettings(view_, services_.protector, kConfigFileName); });
 }
 
-void SenderForm::ButtonWXUpdateClick() {
-    RunHandler(services_.errors, [this] { session_.ButtonWXUpdateClick(); });
+void TolvaneApp::readReport() {
+    RunHandler(services_.errors, [this] { session_.readReport(); });
 }
 
-void SenderForm::ButtonSendClick() {
-    RunHandler(services_.errors, [this] { session_.ButtonSendClick(); });
+void TolvaneApp::send() {
+    RunHandler(services_.errors, [this] { session_.send(); });
 }
 
-void SenderForm::CheckBoxSendEveryClick() {
+void TolvaneApp::applyTimerRule() {
     runChangeHandler([this] { timerRule(); });
 }
 
-void SenderForm::EditMinChange() {
-    runChangeHandler([this] { timerRule(); });
-}
-
-void SenderForm::runChangeHandler(const std::function<void()>& handler) {
+void TolvaneApp::runChangeHandler(const std::function<void()>& handler) {
     if (!loading_) {
         RunHandler(services_.errors, handler);
         return;
@@ -100,32 +95,32 @@ void SenderForm::runChangeHandler(const std::function<void()>& handler) {
     }
 }
 
-void SenderForm::timerRule() {
+void TolvaneApp::timerRule() {
     // With the box ticked and the minutes emptied, the timer goes on as it was.
     if (view_.checked(Box::SendEvery) && !view_.text(Edit::Min).empty()) {
-        restartTimer1();
+        restartRepeatTimer();
     }
     if (!view_.checked(Box::SendEvery)) {
-        timer1_->setEnabled(false);
+        repeatTimer_->setEnabled(false);
     }
 }
 
-void SenderForm::restartTimer1() {
+void TolvaneApp::restartRepeatTimer() {
     // Stopped first, so that a minutes text that is no whole number leaves the timer stopped;
     // every run restarts the countdown, even for the same minutes.
-    timer1_->setEnabled(false);
-    timer1_->setInterval(MinutesToInterval(platform::ParseInt(view_.text(Edit::Min))));
-    timer1_->setEnabled(true);
+    repeatTimer_->setEnabled(false);
+    repeatTimer_->setInterval(MinutesToInterval(platform::ParseInt(view_.text(Edit::Min))));
+    repeatTimer_->setEnabled(true);
 }
 
-void SenderForm::Timer1Timer() {
-    RunHandler(services_.errors, [this] { session_.ButtonSendClick(); });
+void TolvaneApp::onRepeatTick() {
+    send();
 }
 
-void SenderForm::Timer2Timer() {
+void TolvaneApp::onWatchTick() {
     ++watchTicks_;
     RunHandler(services_.errors, [this] {
-        const auto stamp = platform::LookAtFile(view_.text(Edit::Location));
+        const auto stamp = services_.lookAtFile(view_.text(Edit::Location));
         if (!stamp || stamp->writeTime == lastReportWriteTime_) {
             changing_.reset();
             return;
@@ -142,7 +137,7 @@ void SenderForm::Timer2Timer() {
         // The watch keeps track while the box is unticked, so ticking it later sends only for a
         // change that comes after.
         if (view_.checked(Box::FileUpd)) {
-            session_.ButtonSendClick();
+            session_.send();
         }
     });
 }
