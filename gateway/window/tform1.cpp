@@ -624,13 +624,13 @@ void TForm1::autoServerClick() {
 
 void TForm1::abcButton1Click() {
     if (app_) {
-        app_->abcButton1Click();
+        app_->updateNow();
     }
 }
 
 void TForm1::Button1Click() {
     if (app_) {
-        app_->button1Click();
+        app_->saveSettings();
     }
 }
 
