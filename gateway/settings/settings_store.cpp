@@ -90,6 +90,19 @@ void ShareWithFolderGroup(const std::string& path) {
     }
 }
 
+/// Takes the next field of the file when `parse` finds a number in it, and hands the number to
+/// `apply`; false, taking nothing, when it holds none.
+template <typename Parse, typename Apply>
+bool TakeNumber(FieldCursor& cursor, Parse&& parse, Apply&& apply) {
+    const auto value = parse(cursor.next());
+    if (!value) {
+        return false;
+    }
+    cursor.take();
+    apply(*value);
+    return true;
+}
+
 std::string YesNo(bool value) {
     return value ? "Y" : "N";
 }
@@ -304,24 +317,12 @@ bool SettingsStore::loadField(const SettingRow& row, FieldCursor& cursor, bool l
         case SettingType::Protected:
             control.setText(view_, Typed(protector_.reveal(take())));
             return true;
-        case SettingType::Integer: {
-            const auto value = platform::TryParseInt(cursor.next());
-            if (!value) {
-                return false;
-            }
-            cursor.take();
-            control.setInteger(view_, *value);
-            return true;
-        }
-        case SettingType::Seconds: {
-            const auto value = platform::TryParseDecimal(cursor.next());
-            if (!value) {
-                return false;
-            }
-            cursor.take();
-            view_.setSeconds(control.axis, *value);
-            return true;
-        }
+        case SettingType::Integer:
+            return TakeNumber(cursor, platform::TryParseInt,
+                              [&](int value) { control.setInteger(view_, value); });
+        case SettingType::Seconds:
+            return TakeNumber(cursor, platform::TryParseDecimal,
+                              [&](double value) { view_.setSeconds(control.axis, value); });
         case SettingType::Station: {
             // The field is there only when a station was selected at saving. Some station names
             // hold a ",", so a name is recognised by the text it starts, not by the text before

@@ -169,29 +169,14 @@ constexpr SettingRow Row(const char* storedName, SettingType type) {
 
 namespace settings_rows {
 
-template <Axis A>
-int DegreesOf(const MainView& v) {
-    return v.degrees(A);
+/// A position row's value of one axis, for the rows of both axes.
+template <int (MainView::*get)(Axis) const, Axis axis>
+int AxisValue(const MainView& v) {
+    return (v.*get)(axis);
 }
-template <Axis A>
-void SetDegreesOf(MainView& v, int value) {
-    v.setDegrees(A, value);
-}
-template <Axis A>
-int MinutesOf(const MainView& v) {
-    return v.minutes(A);
-}
-template <Axis A>
-void SetMinutesOf(MainView& v, int value) {
-    v.setMinutes(A, value);
-}
-template <Axis A>
-int HemisphereOf(const MainView& v) {
-    return v.hemisphere(A);
-}
-template <Axis A>
-void SetHemisphereOf(MainView& v, int value) {
-    v.setHemisphere(A, value);
+template <void (MainView::*set)(Axis, int), Axis axis>
+void SetAxisValue(MainView& v, int value) {
+    (v.*set)(axis, value);
 }
 
 inline constexpr Range kHemisphereRange{0, 1};
@@ -204,34 +189,36 @@ inline constexpr std::array<SettingRow, 18> kSettingRows = {
               [](MainView& v, const std::string& s) { v.setFileLocation(s); })
         .startingAt(""),
     Row(names::kLatDeg, SettingType::Integer)
-        .integer(settings_rows::DegreesOf<Axis::Latitude>,
-                 settings_rows::SetDegreesOf<Axis::Latitude>, kDegreeRange)
+        .integer(settings_rows::AxisValue<&MainView::degrees, Axis::Latitude>,
+                 settings_rows::SetAxisValue<&MainView::setDegrees, Axis::Latitude>, kDegreeRange)
         .startingAt(0),
     Row(names::kLatMin, SettingType::Integer)
-        .integer(settings_rows::MinutesOf<Axis::Latitude>,
-                 settings_rows::SetMinutesOf<Axis::Latitude>, kMinuteRange)
+        .integer(settings_rows::AxisValue<&MainView::minutes, Axis::Latitude>,
+                 settings_rows::SetAxisValue<&MainView::setMinutes, Axis::Latitude>, kMinuteRange)
         .startingAt(0),
     Row(names::kLatSec, SettingType::Seconds)
         .seconds(Axis::Latitude, names::kLatSec2)
         .startingAt(0),
     Row(names::kLonDeg, SettingType::Integer)
-        .integer(settings_rows::DegreesOf<Axis::Longitude>,
-                 settings_rows::SetDegreesOf<Axis::Longitude>, kDegreeRange)
+        .integer(settings_rows::AxisValue<&MainView::degrees, Axis::Longitude>,
+                 settings_rows::SetAxisValue<&MainView::setDegrees, Axis::Longitude>, kDegreeRange)
         .startingAt(0),
     Row(names::kLonMin, SettingType::Integer)
-        .integer(settings_rows::MinutesOf<Axis::Longitude>,
-                 settings_rows::SetMinutesOf<Axis::Longitude>, kMinuteRange)
+        .integer(settings_rows::AxisValue<&MainView::minutes, Axis::Longitude>,
+                 settings_rows::SetAxisValue<&MainView::setMinutes, Axis::Longitude>, kMinuteRange)
         .startingAt(0),
     Row(names::kLonSec, SettingType::Seconds)
         .seconds(Axis::Longitude, names::kLonSec2)
         .startingAt(0),
     Row(names::kLatHem, SettingType::Integer)
-        .integer(settings_rows::HemisphereOf<Axis::Latitude>,
-                 settings_rows::SetHemisphereOf<Axis::Latitude>, settings_rows::kHemisphereRange)
+        .integer(settings_rows::AxisValue<&MainView::hemisphere, Axis::Latitude>,
+                 settings_rows::SetAxisValue<&MainView::setHemisphere, Axis::Latitude>,
+                 settings_rows::kHemisphereRange)
         .startingAt(0),
     Row(names::kLonHem, SettingType::Integer)
-        .integer(settings_rows::HemisphereOf<Axis::Longitude>,
-                 settings_rows::SetHemisphereOf<Axis::Longitude>, settings_rows::kHemisphereRange)
+        .integer(settings_rows::AxisValue<&MainView::hemisphere, Axis::Longitude>,
+                 settings_rows::SetAxisValue<&MainView::setHemisphere, Axis::Longitude>,
+                 settings_rows::kHemisphereRange)
         .startingAt(0),
     Row(names::kCallSign, SettingType::Text)
         .text([](const MainView& v) { return v.callsign(); },

@@ -8,8 +8,9 @@ namespace zephrix {
 namespace {
 
 constexpr std::uint32_t kCatchUpMs = 100;
-constexpr std::uint32_t kMinuteTimerMs = 60000;
 constexpr std::int64_t kMinuteMs = 60000;
+// The minute counter's interval once it counts: a minute.
+constexpr std::uint32_t kMinuteTimerMs = kMinuteMs;
 constexpr int kDefaultInterval = kIntervalRange.min;
 // Where in the minute the slot finder samples after it has lost its rhythm: early, so that a
 // late tick has most of the minute to spare and the catch-up after the slot is found still falls

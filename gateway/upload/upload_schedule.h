@@ -24,7 +24,7 @@ public:
                    platform::Timer& slotFinder, platform::Timer& minuteTimer,
                    std::function<void()> updateNow);
 
-    /// The slot finder's interval, once a minute.
+    /// The slot finder's interval: it looks at the clock once a minute.
     static constexpr std::uint32_t kSlotFinderMs = 60000;
     /// The minute counter's interval as the window was designed; the slot finder always sets
     /// its own before enabling it, so this value never times a tick.
