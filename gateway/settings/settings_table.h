@@ -3,6 +3,10 @@
 // the table's order, separated by ",". The store's load, save and file, and the start-up's start
 // values, all go by this table. Stored files and older installations rely on the names, the
 // types and the order.
+//
+// A new setting is a name and a row here, its control in MainView, in TForm1 and in the tests'
+// plain-fields view, and the code that uses it. Mind the files already written: the fallback
+// file's fields have no names, and its last field is the rest of the line.
 #pragma once
 
 #include <array>
@@ -66,7 +70,7 @@ enum class SettingType {
 enum class WhenUnreadable {
     /// The load ends with the store's message.
     EndsTheLoad,
-    /// The row's `fallback` (texts: empty; flags: `flagFallback`) is loaded without a message.
+    /// An empty text, or for a flag `flagFallback`, is loaded without a message.
     Fallback,
 };
 
