@@ -53,7 +53,7 @@ void ZephrixApp::loadStartValues() {
     LoadStartValues(view_);
     view_.setReportLines("", "");
     view_.setPacketText("");
-    view_.setServerCaption("Server:");
+    view_.setServerCaption(kServerCaption);
     view_.setLedColor(kLedGrey);
 }
 

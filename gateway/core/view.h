@@ -23,6 +23,8 @@ inline constexpr Rgb kDisabledSilver{192, 192, 192};
 
 /// The longest tray hint shown, in characters; longer texts are cut.
 inline constexpr std::size_t kTrayHintLimit = 63;
+/// The server caption (Label22) outside a session.
+inline constexpr char kServerCaption[] = "Server:";
 /// The tray hint between sessions.
 inline constexpr char kWaitingHint[] = "Waiting";
 
