@@ -43,7 +43,7 @@ public:
     /// The connect time-out (Timer1Timer): the attempt gave no event in time; the next server.
     void onConnectTimeout();
 
-    /// StartDelivery, the last step of doUpload(): connects to the active entry at ServerIndex,
+    /// StartDelivery, the last step of runUpload(): connects to the active entry at ServerIndex,
     /// moving on past every entry whose attempt throws. Public so that a delivery can be started
     /// from a prepared state.
     void startDelivery();
