@@ -35,7 +35,7 @@ public:
     void runUpload();
 
     // Handlers, public so that tests can name them.
-    /// A send-complete event of the socket (the old WSocket1DataSent): the connection is up, or
+    /// A send-complete event of the socket (WSocket1DataSent): the connection is up, or
     /// what was handed to it has gone; the session takes its next step after a wait.
     void onDataSent();
     void onSessionClosed();  // WSocket1SessionClosed

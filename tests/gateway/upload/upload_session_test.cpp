@@ -623,5 +623,17 @@ TEST_F(UploadSessionTest, LongHostNameIsCutInTheHintOnly) {
     }
 }
 
+TEST_F(UploadSessionTest, AHostOfLettersBeyondAsciiIsCutByCharactersNeverInsideOne) {
+    std::string host;
+    for (int i = 0; i < 100; ++i) {
+        host += "\xC3\xA9";  // é in UTF-8, as the window hands text over
+    }
+    view.autoServerChecked = false;
+    view.serverNameText = host;
+    view.serverPortText = "14580";
+    controller.updateNow();
+    EXPECT_EQ(view.trayHint, "Trying server : " + host.substr(0, 2 * (63 - 16)));
+}
+
 }  // namespace
 }  // namespace uploadtest
