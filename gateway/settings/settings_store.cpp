@@ -228,13 +228,14 @@ void SettingsStore::loadFromKey() {
 
 void SettingsStore::loadFromKey(const SettingRow& row) {
     const SettingControl& control = row.control;
-    const bool fallback = row.unreadable == WhenUnreadable::Fallback;
+    // The value `read` gives; for a row that falls back, `fallback` where it raises.
+    const auto readOr = [&row](auto&& read, auto fallback) {
+        return row.unreadable == WhenUnreadable::Fallback ? OrDefault(read, fallback) : read();
+    };
     switch (row.type) {
         case SettingType::Text:
-            control.setText(
-                view_, Typed(fallback ? OrDefault([&] { return key_.readString(row.storedName); },
-                                                  std::string())
-                                      : key_.readString(row.storedName)));
+            control.setText(view_, Typed(readOr([&] { return key_.readString(row.storedName); },
+                                                std::string())));
             break;
         case SettingType::Protected:
             control.setText(view_, Typed(protector_.reveal(key_.readString(row.storedName))));
@@ -259,10 +260,8 @@ void SettingsStore::loadFromKey(const SettingRow& row) {
             }
             break;
         case SettingType::Flag:
-            control.setFlag(view_, fallback
-                                       ? OrDefault([&] { return key_.readBool(row.storedName); },
-                                                   row.flagFallback)
-                                       : key_.readBool(row.storedName));
+            control.setFlag(
+                view_, readOr([&] { return key_.readBool(row.storedName); }, row.flagFallback));
             break;
         case SettingType::AutostartEntry:
             control.setFlag(view_, autostart_.exists());
