@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         in.ConsumeIntegralInRange<int>(-1, static_cast<int>(stations.size()) - 1);
     const std::string line1 = in.ConsumeRandomLengthString(64);
     const std::string line2 = in.ConsumeRemainingBytesAsString();
-    const std::string packet = zephrix::BuildPacket(line1, line2, view);
+    const std::string packet =
+        zephrix::BuildPacket(line1, line2, zephrix::ReadStationSettings(view));
     // One line: the CR LF at its end and no other line break.
     if (packet.size() < 2 || packet.compare(packet.size() - 2, 2, "\r\n") != 0 ||
         packet.find_first_of("\r\n") != packet.size() - 2) {

@@ -229,11 +229,11 @@ void BM_IdleWakeupsOnQtLoop(benchmark::State& st) {
             }
         };
         delayTimer->setOnTimeout([&] {
-            schedule.delayTimerTimer();
+            schedule.onSlotFinderTick();
             counted();
         });
         timer2->setOnTimeout([&] {
-            schedule.threadTimer1Timer();
+            schedule.onMinuteTick();
             counted();
         });
 
@@ -248,7 +248,7 @@ void BM_IdleWakeupsOnQtLoop(benchmark::State& st) {
             view.callsignText = "CW123" + std::to_string((minuteNow + 1) % 10);
             schedule.start();
             clock.shift = 60s;
-            schedule.delayTimerTimer();
+            schedule.onSlotFinderTick();
             while (runs == 0) {
                 loop.wait(20ms);
             }

@@ -103,7 +103,7 @@ void BM_UploadSessionOnQtLoop(benchmark::State& st) {
             break;
         }
         const auto c = sink.connections()[0];
-        const std::string login = controller.loginLine();
+        const std::string login = zephrix::LoginLine(zephrix::ReadStationSettings(view));
         const auto loginAt = ArrivalOf(c, 0);
         const auto packetAt = ArrivalOf(c, login.size());
         cpuMs += after - before;

@@ -14,6 +14,26 @@ struct ServerEntry {
     bool operator==(const ServerEntry&) const = default;
 };
 
+/// How far the current connection has come, counted in the socket's send-complete events: each
+/// event moves it one step on, and the step reached decides what goes out after the wait.
+enum class SessionStep {
+    /// Connecting: no event yet.
+    Connecting,
+    /// The connection is up: the login line goes out.
+    Connected,
+    /// The login line has gone: the packet goes out.
+    LoginSent,
+    /// The packet has gone: the session closes and the packet is recorded as delivered.
+    PacketSent,
+    /// Events after that change nothing.
+    Over,
+};
+
+/// The step after `step`; Over stays Over.
+inline SessionStep NextStep(SessionStep step) {
+    return step == SessionStep::Over ? step : static_cast<SessionStep>(static_cast<int>(step) + 1);
+}
+
 /// A server list: room for six entries numbered from 1 (index 0 unused); entries 1 to 3 are used.
 using ServerList = std::array<ServerEntry, 7>;
 
@@ -39,8 +59,8 @@ struct RuntimeState {
     /// Which preset the next automatic choice copies: list A when set, list B when clear.
     bool useListA = false;
 
-    /// Send-complete events seen on the current connection.
-    int sessionStep = 0;
+    /// How far the current connection has come.
+    SessionStep sessionStep = SessionStep::Connecting;
     /// Minute ticks since the last scheduled run.
     int minuteCounter = 0;
     /// The last digit of the minutes in which the schedule may start, from the callsign.

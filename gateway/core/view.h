@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zephrix {
@@ -20,8 +21,26 @@ inline constexpr Rgb kLedGrey{128, 128, 128};
 inline constexpr Rgb kInputYellow{253, 254, 199};
 inline constexpr Rgb kDisabledSilver{192, 192, 192};
 
-/// The longest tray hint shown; longer texts are cut.
+/// The longest tray hint shown, in characters; longer texts are cut.
 inline constexpr std::size_t kTrayHintLimit = 63;
+/// The server caption (Label22) outside a session.
+inline constexpr char kServerCaption[] = "Server:";
+/// The tray hint between sessions.
+inline constexpr char kWaitingHint[] = "Waiting";
+
+/// The tray hint as shown: the first kTrayHintLimit characters of `hint` (UTF-8), never a part of
+/// one.
+inline std::string TrayHintText(std::string_view hint) {
+    std::size_t characters = 0;
+    std::size_t end = 0;
+    for (; end < hint.size(); ++end) {
+        const bool continuation = (static_cast<unsigned char>(hint[end]) & 0xC0) == 0x80;
+        if (!continuation && characters++ == kTrayHintLimit) {
+            break;
+        }
+    }
+    return std::string(hint.substr(0, end));
+}
 
 /// Ranges of the number boxes; a loaded value or a value left in a box clamps to them.
 struct Range {
@@ -98,7 +117,7 @@ public:
     /// The data-page link's caption (Label15).
     virtual void setDataPageCaption(const std::string& caption) = 0;
 
-    /// The tray icon's hint; the caller has already cut it to kTrayHintLimit characters.
+    /// The tray icon's hint; the caller has already cut it (TrayHintText).
     virtual void setTrayHint(const std::string& hint) = 0;
 
     /// The program's version text as the version label shows it.

@@ -188,11 +188,12 @@ std::string WithoutLineBreaks(std::string_view text) {
     return out;
 }
 
-std::string BuildPacket(const std::string& line1, const std::string& line2, const MainView& view) {
+std::string BuildPacket(const std::string& line1, const std::string& line2,
+                        const StationSettings& station) {
     using platform::Copy;
-    std::string packet = WithoutLineBreaks(platform::Trim(view.callsign()));
+    std::string packet = WithoutLineBreaks(platform::Trim(station.callsign));
     packet += ">APRS,TCP";
-    packet += platform::Trim(view.validation()) == "-1" ? "XX*:" : "IP*:";
+    packet += platform::Trim(station.validation) == "-1" ? "XX*:" : "IP*:";
 
     // Day, hour and minute as the report writes them; no zone conversion.
     packet += "@";
@@ -201,12 +202,12 @@ std::string BuildPacket(const std::string& line1, const std::string& line2, cons
     packet += WithoutLineBreaks(Copy(line1, 16, 2));
     packet += "z";
 
-    packet += PositionText(view.degrees(Axis::Latitude), view.minutes(Axis::Latitude),
-                           view.secondsText(Axis::Latitude), 2);
-    packet += view.hemisphere(Axis::Latitude) == 0 ? "N/" : "S/";
-    packet += PositionText(view.degrees(Axis::Longitude), view.minutes(Axis::Longitude),
-                           view.secondsText(Axis::Longitude), 3);
-    packet += view.hemisphere(Axis::Longitude) == 0 ? "W" : "E";
+    const PositionSettings& lat = station.latitude;
+    const PositionSettings& lon = station.longitude;
+    packet += PositionText(lat.degrees, lat.minutes, lat.secondsText, 2);
+    packet += lat.hemisphere == 0 ? "N/" : "S/";
+    packet += PositionText(lon.degrees, lon.minutes, lon.secondsText, 3);
+    packet += lon.hemisphere == 0 ? "W" : "E";
     packet += "_";
 
     const int h = platform::Pos("h", line2);
@@ -219,8 +220,8 @@ std::string BuildPacket(const std::string& line1, const std::string& line2, cons
     packet += platform::RightStr("00000" + WithoutLineBreaks(Copy(line2, b + 1, 999)), 5);
 
     packet += "v";
-    if (view.stationIndex() >= 0) {
-        if (const int number = StationNumber(view.stationText()); number > 0) {
+    if (station.stationIndex >= 0) {
+        if (const int number = StationNumber(station.stationText); number > 0) {
             packet += std::to_string(number);
         }
     }

@@ -1,11 +1,10 @@
-// The APRS weather packet line built from the two report lines and the station's settings as the
-// window shows them.
+// The APRS weather packet line built from the two report lines and the station's settings.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "gateway/core/view.h"
+#include "gateway/core/station_settings.h"
 
 namespace zephrix {
 
@@ -28,8 +27,9 @@ std::string PositionText(int degrees, int minutes, std::string_view secondsText,
 /// not be able to end the packet early or add a line of their own.
 std::string WithoutLineBreaks(std::string_view text);
 
-/// The packet line for report lines `line1` and `line2` with the station values `view` shows
-/// now, CR LF included. Every input, empty or malformed, gives a packet.
-std::string BuildPacket(const std::string& line1, const std::string& line2, const MainView& view);
+/// The packet line for report lines `line1` and `line2` with the station's settings, CR LF
+/// included. Every input, empty or malformed, gives a packet.
+std::string BuildPacket(const std::string& line1, const std::string& line2,
+                        const StationSettings& station);
 
 }  // namespace zephrix

@@ -16,7 +16,7 @@ bool RunReportStage(RuntimeState& state, MainView& view, LastPacketStore& lastPa
     // all) ends the run as a failure and gives the flag back; left set, it would refuse every
     // later run until the program restarts.
     try {
-        state.currentPacket = BuildPacket(report.line1, report.line2, view);
+        state.currentPacket = BuildPacket(report.line1, report.line2, ReadStationSettings(view));
         view.setReportLines(report.line1, report.line2);
         view.setPacketText(state.currentPacket);
 

@@ -1,33 +1,14 @@
-// The names the settings are stored under, in one place: the settings key, its values, the
-// fallback file and the autostart entry. Stored files and older installations rely on them.
+// The names of the settings' places beside the settings themselves (those are in the settings
+// table): the settings key, the probe's and the last packet's values, the files and the autostart
+// entry. Stored files and older installations rely on them.
 #pragma once
+
+#include "gateway/settings/settings_table.h"
 
 namespace zephrix::names {
 
 /// The settings key of the typed store.
 inline constexpr char kSettingsKey[] = "Software\\Zephrix";
-
-inline constexpr char kFileLocation[] = "FileLocation";
-inline constexpr char kLatDeg[] = "LatDeg";
-inline constexpr char kLatMin[] = "LatMin";
-inline constexpr char kLatSec[] = "LatSec";
-inline constexpr char kLonDeg[] = "LonDeg";
-inline constexpr char kLonMin[] = "LonMin";
-inline constexpr char kLonSec[] = "LonSec";
-inline constexpr char kLatHem[] = "LatHem";
-inline constexpr char kLonHem[] = "LonHem";
-inline constexpr char kCallSign[] = "CallSign";
-inline constexpr char kValidation[] = "Validation";
-inline constexpr char kInterval[] = "Interval";
-inline constexpr char kWXstation[] = "WXstation";
-inline constexpr char kServerName[] = "ServerName";
-inline constexpr char kServerPort[] = "ServerPort";
-inline constexpr char kAutoServer[] = "AutoServer";
-inline constexpr char kMinimized[] = "Minimized";
-
-/// Hundredths of a second left by the older layout, where "LatSec"/"LonSec" were whole seconds.
-inline constexpr char kLatSec2[] = "LatSec2";
-inline constexpr char kLonSec2[] = "LonSec2";
 
 /// Written by every start-up probe.
 inline constexpr char kTestWrite[] = "TestWrite";

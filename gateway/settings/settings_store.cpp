@@ -10,6 +10,7 @@
 #include "gateway/core/addresses.h"
 #include "gateway/settings/field_cursor.h"
 #include "gateway/settings/setting_names.h"
+#include "gateway/settings/settings_table.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -51,16 +52,6 @@ private:
     MemoryLastPacketStore memory_;
 };
 
-/// The Interval box's value as the logic reads it: its whole number, the minimum when none.
-int IntervalValue(const MainView& view) {
-    return platform::TryParseInt(view.intervalText()).value_or(kIntervalRange.min);
-}
-
-/// The seconds box's value; its minimum, 0, when the text is no number.
-double SecondsValue(const MainView& view, Axis axis) {
-    return platform::TryParseDecimal(platform::Trim(view.secondsText(axis))).value_or(0.0);
-}
-
 /// What `read` gives, or `fallback` when it raises: for the values a load may find missing or
 /// mistyped without a message. A busy store is neither, and goes on to the caller.
 template <typename Read, typename T>
@@ -97,6 +88,19 @@ void ShareWithFolderGroup(const std::string& path) {
     if ((file.st_mode & 0060) != 0060) {
         ::chmod(path.c_str(), (file.st_mode & 07777) | 0060);
     }
+}
+
+/// Takes the next field of the file when `parse` finds a number in it, and hands the number to
+/// `apply`; false, taking nothing, when it holds none.
+template <typename Parse, typename Apply>
+bool TakeNumber(FieldCursor& cursor, Parse&& parse, Apply&& apply) {
+    const auto value = parse(cursor.next());
+    if (!value) {
+        return false;
+    }
+    cursor.take();
+    apply(*value);
+    return true;
 }
 
 std::string YesNo(bool value) {
@@ -210,39 +214,59 @@ void SettingsStore::loadFromKey() {
         firstRun_ = true;
         return;  // first run: every control keeps its start value
     }
-    view_.setMinimized(OrDefault([&] { return key_.readBool(names::kMinimized); }, false));
-
-    view_.setFileLocation(Typed(key_.readString(names::kFileLocation)));
-    view_.setDegrees(Axis::Latitude, key_.readInteger(names::kLatDeg));
-    view_.setMinutes(Axis::Latitude, key_.readInteger(names::kLatMin));
-    loadSeconds(Axis::Latitude, names::kLatSec, names::kLatSec2);
-    view_.setDegrees(Axis::Longitude, key_.readInteger(names::kLonDeg));
-    view_.setMinutes(Axis::Longitude, key_.readInteger(names::kLonMin));
-    loadSeconds(Axis::Longitude, names::kLonSec, names::kLonSec2);
-    view_.setHemisphere(Axis::Latitude, key_.readInteger(names::kLatHem));
-    view_.setHemisphere(Axis::Longitude, key_.readInteger(names::kLonHem));
-    view_.setCallsign(Typed(key_.readString(names::kCallSign)));
-    view_.setValidation(Typed(protector_.reveal(key_.readString(names::kValidation))));
-    view_.setInterval(key_.readInteger(names::kInterval));
-
-    const auto station =
-        OrDefault([&] { return std::optional<std::string>(key_.readString(names::kWXstation)); },
-                  std::optional<std::string>());
-    if (station) {
-        // Every equal item selects itself in turn, so the last one wins.
-        const auto items = view_.stationItems();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i] == *station) {
-                view_.setStationIndex(static_cast<int>(i));
-            }
+    for (const SettingRow& row : kSettingRows) {
+        if (row.loadedFirst) {
+            loadFromKey(row);
         }
     }
+    for (const SettingRow& row : kSettingRows) {
+        if (!row.loadedFirst) {
+            loadFromKey(row);
+        }
+    }
+}
 
-    view_.setServerFields(
-        Typed(OrDefault([&] { return key_.readString(names::kServerName); }, std::string())),
-        Typed(OrDefault([&] { return key_.readString(names::kServerPort); }, std::string())));
-    view_.setAutoServer(OrDefault([&] { return key_.readBool(names::kAutoServer); }, true));
-    view_.setAutoStart(autostart_.exists());
+void SettingsStore::loadFromKey(const SettingRow& row) {
+    const SettingControl& control = row.control;
+    // The value `read` gives; for a row that falls back, `fallback` where it raises.
+    const auto readOr = [&row](auto&& read, auto fallback) {
+        return row.unreadable == WhenUnreadable::Fallback ? OrDefault(read, fallback) : read();
+    };
+    switch (row.type) {
+        case SettingType::Text:
+            control.setText(view_, Typed(readOr([&] { return key_.readString(row.storedName); },
+                                                std::string())));
+            break;
+        case SettingType::Protected:
+            control.setText(view_, Typed(protector_.reveal(key_.readString(row.storedName))));
+            break;
+        case SettingType::Integer:
+            control.setInteger(view_, key_.readInteger(row.storedName));
+            break;
+        case SettingType::Seconds:
+            loadSeconds(control.axis, row.storedName, row.olderHundredths);
+            break;
+        case SettingType::Station:
+            if (const auto station = OrDefault(
+                    [&] { return std::optional<std::string>(key_.readString(row.storedName)); },
+                    std::optional<std::string>())) {
+                // Every equal item selects itself in turn, so the last one wins.
+                const auto items = view_.stationItems();
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    if (items[i] == *station) {
+                        view_.setStationIndex(static_cast<int>(i));
+                    }
+                }
+            }
+            break;
+        case SettingType::Flag:
+            control.setFlag(
+                view_, readOr([&] { return key_.readBool(row.storedName); }, row.flagFallback));
+            break;
+        case SettingType::AutostartEntry:
+            control.setFlag(view_, autostart_.exists());
+            break;
+    }
 }
 
 void SettingsStore::loadSeconds(Axis axis, const char* seconds, const char* hundredths) {
@@ -257,80 +281,72 @@ void SettingsStore::loadSeconds(Axis axis, const char* seconds, const char* hund
     if (const auto extra =
             OrDefault([&] { return std::optional<int>(key_.readInteger(hundredths)); },
                       std::optional<int>())) {
-        view_.setSeconds(axis, SecondsValue(view_, axis) + *extra / 100.0);
+        view_.setSeconds(axis, StoredSeconds(view_.secondsText(axis)) + *extra / 100.0);
     }
 }
 
 void SettingsStore::loadFromFile() {
     platform::TextReader reader(paths_.fallbackFile(), platform::LineEnds::CarriageReturn);
     FieldCursor cursor(reader.readLine());
-    loadFields(cursor);
+    for (std::size_t i = 0; i < kSettingRows.size(); ++i) {
+        // A number field that is empty or no number ends the reading there, without a message.
+        if (!loadField(kSettingRows[i], cursor, i + 1 == kSettingRows.size())) {
+            break;
+        }
+    }
     reader.close();
 }
 
-void SettingsStore::loadFields(FieldCursor& cursor) {
-    // A number field that is empty or no number ends the reading there, without a message.
-    const auto integer = [&cursor](auto&& apply) {
-        const auto value = platform::TryParseInt(cursor.next());
-        if (!value) {
-            return false;
+bool SettingsStore::loadField(const SettingRow& row, FieldCursor& cursor, bool last) {
+    if (row.fileFieldTrimmedBefore) {
+        cursor.trim();
+    }
+    // The last field is the rest of the line; every other ends at the next ",".
+    const auto take = [&cursor, last] {
+        if (last) {
+            return cursor.rest();
         }
-        cursor.take();
-        apply(*value);
-        return true;
+        return cursor.takeField();
     };
-    const auto decimal = [&cursor](auto&& apply) {
-        const auto value = platform::TryParseDecimal(cursor.next());
-        if (!value) {
-            return false;
+    const SettingControl& control = row.control;
+    switch (row.type) {
+        case SettingType::Text:
+            control.setText(view_, Typed(take()));
+            return true;
+        case SettingType::Protected:
+            control.setText(view_, Typed(protector_.reveal(take())));
+            return true;
+        case SettingType::Integer:
+            return TakeNumber(cursor, platform::TryParseInt,
+                              [&](int value) { control.setInteger(view_, value); });
+        case SettingType::Seconds:
+            return TakeNumber(cursor, platform::TryParseDecimal,
+                              [&](double value) { view_.setSeconds(control.axis, value); });
+        case SettingType::Station: {
+            // The field is there only when a station was selected at saving. Some station names
+            // hold a ",", so a name is recognised by the text it starts, not by the text before
+            // the next ",".
+            const auto items = view_.stationItems();
+            int station = -1;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (cursor.startsWithField(items[i]) &&
+                    (station < 0 ||
+                     items[i].size() > items[static_cast<std::size_t>(station)].size())) {
+                    station = static_cast<int>(i);
+                }
+            }
+            view_.setStationIndex(station);
+            if (station >= 0) {
+                cursor.takePrefix(items[static_cast<std::size_t>(station)]);
+            }
+            return true;
         }
-        cursor.take();
-        apply(*value);
-        return true;
-    };
-
-    view_.setFileLocation(Typed(cursor.takeField()));
-    for (const Axis axis : {Axis::Latitude, Axis::Longitude}) {
-        if (!integer([&](int v) { view_.setDegrees(axis, v); }) ||
-            !integer([&](int v) { view_.setMinutes(axis, v); }) ||
-            !decimal([&](double v) { view_.setSeconds(axis, v); })) {
-            return;
-        }
+        case SettingType::Flag:
+        case SettingType::AutostartEntry:
+            control.setFlag(view_, take() == "Y");
+            return true;
     }
-    if (!integer([&](int v) { view_.setHemisphere(Axis::Latitude, v); }) ||
-        !integer([&](int v) { view_.setHemisphere(Axis::Longitude, v); })) {
-        return;
-    }
-    view_.setCallsign(Typed(cursor.takeField()));
-    view_.setValidation(Typed(protector_.reveal(cursor.takeField())));
-    if (!integer([&](int v) { view_.setInterval(v); })) {
-        return;
-    }
-
-    // The station field is there only when one was selected at saving. Some station names hold
-    // a ",", so a name is recognised by the text it starts, not by the text before the next ",".
-    const auto items = view_.stationItems();
-    int station = -1;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (cursor.startsWithField(items[i]) &&
-            (station < 0 || items[i].size() > items[static_cast<std::size_t>(station)].size())) {
-            station = static_cast<int>(i);
-        }
-    }
-    view_.setStationIndex(station);
-    if (station >= 0) {
-        cursor.takePrefix(items[static_cast<std::size_t>(station)]);
-    }
-
-    const std::string serverName = cursor.takeField();
-    const std::string serverPort = cursor.takeField();
-    view_.setServerFields(Typed(serverName), Typed(serverPort));
-    view_.setAutoServer(cursor.takeField() == "Y");
-    cursor.trim();
-    view_.setMinimized(cursor.next() == "Y");
-    cursor.take();
-    cursor.trim();
-    view_.setAutoStart(cursor.rest() == "Y");
+    return true;
 }
 
 void SettingsStore::save() {
@@ -376,25 +392,33 @@ void SettingsStore::refuseUnstorableValues() const {
 }
 
 void SettingsStore::writeKey() {
-    key_.writeString(names::kFileLocation, view_.fileLocation());
-    key_.writeInteger(names::kLatDeg, view_.degrees(Axis::Latitude));
-    key_.writeInteger(names::kLatMin, view_.minutes(Axis::Latitude));
-    key_.writeReal(names::kLatSec, SecondsValue(view_, Axis::Latitude));
-    key_.writeInteger(names::kLonDeg, view_.degrees(Axis::Longitude));
-    key_.writeInteger(names::kLonMin, view_.minutes(Axis::Longitude));
-    key_.writeReal(names::kLonSec, SecondsValue(view_, Axis::Longitude));
-    key_.writeInteger(names::kLatHem, view_.hemisphere(Axis::Latitude));
-    key_.writeInteger(names::kLonHem, view_.hemisphere(Axis::Longitude));
-    key_.writeString(names::kCallSign, view_.callsign());
-    key_.writeString(names::kValidation, protector_.protect(view_.validation()));
-    key_.writeInteger(names::kInterval, IntervalValue(view_));
-    if (view_.stationIndex() >= 0) {
-        key_.writeString(names::kWXstation, view_.stationText());
+    for (const SettingRow& row : kSettingRows) {
+        const SettingControl& control = row.control;
+        switch (row.type) {
+            case SettingType::Text:
+                key_.writeString(row.storedName, control.text(view_));
+                break;
+            case SettingType::Protected:
+                key_.writeString(row.storedName, protector_.protect(control.text(view_)));
+                break;
+            case SettingType::Integer:
+                key_.writeInteger(row.storedName, control.integer(view_));
+                break;
+            case SettingType::Seconds:
+                key_.writeReal(row.storedName, StoredSeconds(view_.secondsText(control.axis)));
+                break;
+            case SettingType::Station:
+                if (view_.stationIndex() >= 0) {
+                    key_.writeString(row.storedName, view_.stationText());
+                }
+                break;
+            case SettingType::Flag:
+                key_.writeBool(row.storedName, control.flag(view_));
+                break;
+            case SettingType::AutostartEntry:
+                break;  // written by writeAutostart()
+        }
     }
-    key_.writeString(names::kServerName, view_.serverName());
-    key_.writeString(names::kServerPort, view_.serverPort());
-    key_.writeBool(names::kAutoServer, view_.autoServer());
-    key_.writeBool(names::kMinimized, view_.minimized());
 }
 
 void SettingsStore::writeAutostart() {
@@ -407,28 +431,34 @@ void SettingsStore::writeAutostart() {
 
 void SettingsStore::writeFile() {
     using platform::Trim;
-    std::vector<std::string> fields = {
-        Trim(view_.fileLocation()),
-        std::to_string(view_.degrees(Axis::Latitude)),
-        std::to_string(view_.minutes(Axis::Latitude)),
-        platform::FormatShortestDecimal(SecondsValue(view_, Axis::Latitude)),
-        std::to_string(view_.degrees(Axis::Longitude)),
-        std::to_string(view_.minutes(Axis::Longitude)),
-        platform::FormatShortestDecimal(SecondsValue(view_, Axis::Longitude)),
-        std::to_string(view_.hemisphere(Axis::Latitude)),
-        std::to_string(view_.hemisphere(Axis::Longitude)),
-        Trim(view_.callsign()),
-        protector_.protect(Trim(view_.validation())),
-        std::to_string(IntervalValue(view_)),
-    };
-    if (view_.stationIndex() >= 0) {
-        fields.push_back(view_.stationText());
+    std::vector<std::string> fields;
+    for (const SettingRow& row : kSettingRows) {
+        const SettingControl& control = row.control;
+        switch (row.type) {
+            case SettingType::Text:
+                fields.push_back(Trim(control.text(view_)));
+                break;
+            case SettingType::Protected:
+                fields.push_back(protector_.protect(Trim(control.text(view_))));
+                break;
+            case SettingType::Integer:
+                fields.push_back(std::to_string(control.integer(view_)));
+                break;
+            case SettingType::Seconds:
+                fields.push_back(platform::FormatShortestDecimal(
+                    StoredSeconds(view_.secondsText(control.axis))));
+                break;
+            case SettingType::Station:
+                if (view_.stationIndex() >= 0) {
+                    fields.push_back(view_.stationText());
+                }
+                break;
+            case SettingType::Flag:
+            case SettingType::AutostartEntry:
+                fields.push_back(YesNo(control.flag(view_)));
+                break;
+        }
     }
-    fields.push_back(Trim(view_.serverName()));
-    fields.push_back(Trim(view_.serverPort()));
-    fields.push_back(YesNo(view_.autoServer()));
-    fields.push_back(YesNo(view_.minimized()));
-    fields.push_back(YesNo(view_.autoStart()));
 
     // Each field goes out to the system before the next, so that a failure (a full disk above
     // all) is reported at the field where it happens; the old file stays whole then.

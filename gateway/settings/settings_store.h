@@ -16,6 +16,7 @@
 namespace zephrix {
 
 class FieldCursor;
+struct SettingRow;
 
 /// Where the settings live.
 struct SettingsPaths {
@@ -63,20 +64,20 @@ public:
     void load();
     /// True when the last load found a writable key without a callsign: nothing was loaded.
     bool firstRun() const { return firstRun_; }
-    /// "Save Configuration" (Button1Click); raises platform::AppError at the first failure.
+    /// "Save Configuration" (the window's Button1Click); raises platform::AppError at the first
+    /// failure.
     void save();
     /// LastSentPacket: the key's "APRSpacket" while RegistryWritable, memory otherwise.
     LastPacketStore& lastPacket();
 
-    const SettingsPaths& paths() const { return paths_; }
-
 private:
     void loadFromKey();
+    void loadFromKey(const SettingRow& row);
     void loadSeconds(Axis axis, const char* seconds, const char* hundredths);
     void loadFromFile();
-    /// Takes the file's fields into the view; returns early, silently, at a field that is no
-    /// number.
-    void loadFields(FieldCursor& cursor);
+    /// Takes the row's field of the file into the view; false, silently, at a number field that
+    /// holds no number, which ends the reading. `last`: the field is the rest of the line.
+    bool loadField(const SettingRow& row, FieldCursor& cursor, bool last);
     void refuseUnstorableValues() const;
     void writeKey();
     void writeAutostart();

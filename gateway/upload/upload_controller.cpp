@@ -11,7 +11,6 @@ namespace {
 constexpr char kTryingCaption[] = "Trying server : ";
 constexpr char kUsingCaption[] = "Using server : ";
 constexpr char kSendingHint[] = "Sending data to ";
-constexpr char kWaitingHint[] = "Waiting";
 
 void FillPreset(ServerList& list, const char* first, const char* second, const char* third) {
     list[1] = ServerEntry{first, servers::kPort};
@@ -20,6 +19,14 @@ void FillPreset(ServerList& list, const char* first, const char* second, const c
 }
 
 }  // namespace
+
+std::string LoginLine(const StationSettings& station) {
+    // A line break inside a value would end the login early and make the rest a line of its own:
+    // the line carries exactly one line end, its last.
+    return "user " + WithoutLineBreaks(platform::Trim(station.callsign)) + " pass " +
+           WithoutLineBreaks(platform::Trim(station.validation)) + " vers Zephrix " +
+           WithoutLineBreaks(station.versionText) + "\r\n";
+}
 
 UploadController::UploadController(RuntimeState& state, MainView& view, platform::EventLoop& loop,
                                    UploadSocket& socket, platform::Timer& connectTimeout,
@@ -31,13 +38,13 @@ UploadController::UploadController(RuntimeState& state, MainView& view, platform
       timer1_(connectTimeout),
       lastPacket_(lastPacket) {
     socket_.setHandlers(UploadSocket::Handlers{
-        [this] { dataSent(); },
-        [this] { sessionClosed(); },
-        [this] { socketError(); },
+        [this] { onDataSent(); },
+        [this] { onSessionClosed(); },
+        [this] { onSocketError(); },
     });
     timer1_.setEnabled(false);
     timer1_.setInterval(kConnectTimeoutMs);
-    timer1_.setOnTimeout([this] { timer1Timer(); });
+    timer1_.setOnTimeout([this] { onConnectTimeout(); });
 }
 
 void UploadController::initServerState() {
@@ -82,10 +89,10 @@ void UploadController::updateNow() {
         state_.serverIndex = 1;
     }
     // Automatic choice with a delivery pending keeps the list and the index the failover set.
-    doUpload();
+    runUpload();
 }
 
-void UploadController::doUpload() {
+void UploadController::runUpload() {
     // Upload runs show no message. The report stage gives back the busy flag when anything
     // throws after it took it; what throws before that (the report path, the file test) has
     // nothing to give back and ends the run here.
@@ -110,7 +117,7 @@ void UploadController::startDelivery() {
             socket_.setProto("tcp");
             socket_.setAddr(entry.host);
             socket_.setPort(entry.port);
-            state_.sessionStep = 0;
+            state_.sessionStep = SessionStep::Connecting;
             ++attempt_;
             setTrayHint(kTryingCaption + entry.host);
             view_.setServerCaption(kTryingCaption);
@@ -137,10 +144,11 @@ void UploadController::startDelivery() {
     }
 }
 
-void UploadController::dataSent() {
+void UploadController::onDataSent() {
     timer1_.setEnabled(false);
     view_.setLedColor(kLedGreen);
-    if (state_.sessionStep == 1) {
+    if (state_.sessionStep == SessionStep::Connected) {
+        // This event says the login line has gone: the server is in use.
         setTrayHint(kSendingHint + activeEntry(state_.serverIndex).host);
         loop_.processEvents();
         // Read again: a schedule tick that ran just now may have moved the index.
@@ -148,26 +156,27 @@ void UploadController::dataSent() {
         view_.setServerCaption(kUsingCaption);
         view_.setServerFields(entry.host, entry.port);
     }
-    const int step = ++state_.sessionStep;
+    state_.sessionStep = NextStep(state_.sessionStep);
+    const SessionStep step = state_.sessionStep;
     const unsigned attempt = attempt_;
     // The third event says this connection's packet has been handed to the network; keep it,
     // since a newer run may have replaced CurrentPacket by the time the wait ends.
-    const std::string handedOver = step == 3 ? packetSent_ : std::string();
+    const std::string handedOver = step == SessionStep::PacketSent ? packetSent_ : std::string();
     loop_.wait(kStepWait);
     if (attempt != attempt_) {
         // The server closed this connection during the wait, the busy guard let a new run in,
         // and that run's connection now owns the socket and the step count. Acting on it from
         // here would send a second login line into it, or close it. What this connection did
         // deliver is still recorded, so that the newer run does not send the same packet again.
-        if (step == 3) {
+        if (step == SessionStep::PacketSent) {
             recordStale(handedOver);
         }
         return;
     }
-    if (step == 1) {
-        socket_.sendText(loginLine());
+    if (step == SessionStep::Connected) {
+        socket_.sendText(LoginLine(ReadStationSettings(view_)));
     }
-    if (step == 2) {
+    if (step == SessionStep::LoginSent) {
         // A run started while an older connection was finishing may carry the packet that
         // connection has since recorded: it is delivered already, so end this session instead.
         if (alreadyDelivered(state_.currentPacket)) {
@@ -178,7 +187,7 @@ void UploadController::dataSent() {
         packetSent_ = state_.currentPacket;
         socket_.sendText(state_.currentPacket);
     }
-    if (step == 3) {
+    if (step == SessionStep::PacketSent) {
         socket_.close();
         // A failed write escapes to the socket layer: the delivery stays pending and the same
         // packet goes out again at the next run.
@@ -204,7 +213,7 @@ bool UploadController::alreadyDelivered(const std::string& packet) {
     }
 }
 
-void UploadController::sessionClosed() {
+void UploadController::onSessionClosed() {
     try {
         view_.setLedColor(kLedGrey);
         setTrayHint(kWaitingHint);
@@ -218,11 +227,11 @@ void UploadController::sessionClosed() {
     state_.uploadBusy = false;
 }
 
-void UploadController::socketError() {
+void UploadController::onSocketError() {
     socket_.abort();
 }
 
-void UploadController::timer1Timer() {
+void UploadController::onConnectTimeout() {
     timer1_.setEnabled(false);
     state_.uploadBusy = false;
     ++state_.serverIndex;
@@ -233,14 +242,6 @@ void UploadController::timer1Timer() {
     updateNow();
 }
 
-std::string UploadController::loginLine() const {
-    // A line break inside a value would end the login early and make the rest a line of its own:
-    // the line carries exactly one line end, its last.
-    return "user " + WithoutLineBreaks(platform::Trim(view_.callsign())) + " pass " +
-           WithoutLineBreaks(platform::Trim(view_.validation())) + " vers Zephrix " +
-           WithoutLineBreaks(view_.versionText()) + "\r\n";
-}
-
 ServerEntry UploadController::activeEntry(int index) const {
     if (index < 1 || index >= static_cast<int>(state_.activeList.size())) {
         return ServerEntry{};
@@ -249,7 +250,7 @@ ServerEntry UploadController::activeEntry(int index) const {
 }
 
 void UploadController::setTrayHint(const std::string& hint) {
-    view_.setTrayHint(hint.substr(0, kTrayHintLimit));
+    view_.setTrayHint(TrayHintText(hint));
 }
 
 }  // namespace zephrix

@@ -7,15 +7,20 @@
 
 #include "gateway/core/last_packet_store.h"
 #include "gateway/core/state.h"
+#include "gateway/core/station_settings.h"
 #include "gateway/core/view.h"
 #include "gateway/upload/upload_socket.h"
 #include "platform/event_loop.h"
 
 namespace zephrix {
 
+/// The login line: user, passcode and version, CR LF. It carries the passcode in the clear, as
+/// the server requires: hand it to the socket only, never to a log or a display.
+std::string LoginLine(const StationSettings& station);
+
 class UploadController {
 public:
-    /// Wires the socket's events and `connectTimeout`'s tick (Timer1, 10000 ms) to the handlers.
+    /// Wires the socket's events and `connectTimeout`'s tick (Timer1) to the handlers.
     UploadController(RuntimeState& state, MainView& view, platform::EventLoop& loop,
                      UploadSocket& socket, platform::Timer& connectTimeout,
                      LastPacketStore& lastPacket);
@@ -24,25 +29,24 @@ public:
     /// delivery pending.
     void initServerState();
 
-    /// "Update Now" (abcButton1Click): chooses the servers, then runs doUpload().
+    /// "Update Now" (the window's abcButton1Click): chooses the servers, then runs runUpload().
     void updateNow();
     /// One upload run: report stage, then the delivery of a new packet.
-    void doUpload();
+    void runUpload();
 
-    // Handlers, public so that the window and tests can name them.
-    void dataSent();       // WSocket1DataSent
-    void sessionClosed();  // WSocket1SessionClosed
-    void socketError();    // WSocket1Error
-    void timer1Timer();    // Timer1Timer
+    // Handlers, public so that tests can name them.
+    /// A send-complete event of the socket (WSocket1DataSent): the connection is up, or
+    /// what was handed to it has gone; the session takes its next step after a wait.
+    void onDataSent();
+    void onSessionClosed();  // WSocket1SessionClosed
+    void onSocketError();    // WSocket1Error
+    /// The connect time-out (Timer1Timer): the attempt gave no event in time; the next server.
+    void onConnectTimeout();
 
-    /// StartDelivery, the last step of doUpload(): connects to the active entry at ServerIndex,
+    /// StartDelivery, the last step of runUpload(): connects to the active entry at ServerIndex,
     /// moving on past every entry whose attempt throws. Public so that a delivery can be started
     /// from a prepared state.
     void startDelivery();
-
-    /// The login line: user, passcode and version, CR LF. It carries the passcode in the clear,
-    /// as the server requires: hand it to the socket only, never to a log or a display.
-    std::string loginLine() const;
 
     /// How long the session waits after each send-complete event before its next step.
     static constexpr std::chrono::milliseconds kStepWait{1000};

@@ -7,19 +7,16 @@
 namespace zephrix {
 namespace {
 
-constexpr std::uint32_t kSlotFinderMs = 60000;
-// Timer2's interval as the window was designed; the slot finder always sets its own before
-// enabling it, so this value never times a tick.
-constexpr std::uint32_t kMinuteTimerDesignMs = 10;
 constexpr std::uint32_t kCatchUpMs = 100;
-constexpr std::uint32_t kMinuteTimerMs = 60000;
 constexpr std::int64_t kMinuteMs = 60000;
-constexpr int kDefaultInterval = 10;  // the Interval box's minimum
+// The minute counter's interval once it counts: a minute.
+constexpr std::uint32_t kMinuteTimerMs = kMinuteMs;
+constexpr int kDefaultInterval = kIntervalRange.min;
 // Where in the minute the slot finder samples after it has lost its rhythm: early, so that a
 // late tick has most of the minute to spare and the catch-up after the slot is found still falls
 // in the slot minute.
 constexpr std::int64_t kResyncSecondMs = 1000;
-// A look this close to the end of its minute is re-timed (see delayTimerTimer).
+// A look this close to the end of its minute is re-timed (see onSlotFinderTick).
 constexpr std::int64_t kEdgeOfMinuteMs = 10000;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
@@ -57,50 +54,47 @@ int SlotDigitOf(const std::string& callsign) {
 }
 
 UploadSchedule::UploadSchedule(RuntimeState& state, MainView& view, const platform::Clock& clock,
-                               platform::Timer& delayTimer, platform::Timer& minuteTimer,
+                               platform::Timer& slotFinder, platform::Timer& minuteTimer,
                                std::function<void()> updateNow)
     : state_(state),
       view_(view),
       clock_(clock),
-      delayTimer_(delayTimer),
+      slotFinder_(slotFinder),
       minuteTimer_(minuteTimer),
       updateNow_(std::move(updateNow)) {
-    delayTimer_.setEnabled(false);
-    delayTimer_.setInterval(kSlotFinderMs);
-    delayTimer_.setOnTimeout([this] { delayTimerTimer(); });
+    slotFinder_.setEnabled(false);
+    slotFinder_.setInterval(kSlotFinderMs);
+    slotFinder_.setOnTimeout([this] { onSlotFinderTick(); });
     minuteTimer_.setEnabled(false);
     minuteTimer_.setInterval(kMinuteTimerDesignMs);
-    minuteTimer_.setOnTimeout([this] { threadTimer1Timer(); });
-}
-
-int UploadSchedule::intervalValue() const {
-    return platform::TryParseInt(view_.intervalText()).value_or(kDefaultInterval);
+    minuteTimer_.setOnTimeout([this] { onMinuteTick(); });
 }
 
 void UploadSchedule::start() {
-    if (intervalValue() < kDefaultInterval) {
+    if (ReadStationSettings(view_).intervalMinutes < kDefaultInterval) {
         view_.setInterval(kDefaultInterval);
     }
-    state_.slotDigit = SlotDigitOf(view_.callsign());
-    state_.minuteCounter = intervalValue();
+    const StationSettings station = ReadStationSettings(view_);
+    state_.slotDigit = SlotDigitOf(station.callsign);
+    state_.minuteCounter = station.intervalMinutes;
     enableSlotFinder();
 }
 
 void UploadSchedule::restart() {
     minuteTimer_.setEnabled(false);
-    state_.slotDigit = SlotDigitOf(view_.callsign());
+    state_.slotDigit = SlotDigitOf(ReadStationSettings(view_).callsign);
     enableSlotFinder();
 }
 
 void UploadSchedule::enableSlotFinder() {
-    if (delayTimer_.enabled()) {
+    if (slotFinder_.enabled()) {
         return;  // a second save within the minute keeps the countdown and its reference
     }
     lastSampleMs_ = WallMs(clock_.localNow());
-    delayTimer_.setEnabled(true);
+    slotFinder_.setEnabled(true);
 }
 
-void UploadSchedule::delayTimerTimer() {
+void UploadSchedule::onSlotFinderTick() {
     const platform::DateTime now = clock_.localNow();
     const std::int64_t nowMs = WallMs(now);
     const std::int64_t minutesOn = FloorDiv(nowMs, kMinuteMs) - FloorDiv(lastSampleMs_, kMinuteMs);
@@ -110,8 +104,8 @@ void UploadSchedule::delayTimerTimer() {
     // brings no new minute: taking it for the slot would start the run at the very end of the
     // slot minute, or in the minute the finder was enabled in.
     if (minutesOn != 0 && now.minute % 10 == state_.slotDigit) {
-        delayTimer_.setEnabled(false);
-        delayTimer_.setInterval(kSlotFinderMs);  // a re-timed finder starts plainly next time
+        slotFinder_.setEnabled(false);
+        slotFinder_.setInterval(kSlotFinderMs);  // a re-timed finder starts plainly next time
         minuteTimer_.setInterval(kCatchUpMs);
         minuteTimer_.setEnabled(true);
         return;
@@ -131,19 +125,19 @@ void UploadSchedule::delayTimerTimer() {
     // minute the finder was enabled at.
     const std::int64_t intoMinuteMs = nowMs - FloorDiv(nowMs, kMinuteMs) * kMinuteMs;
     if (minutesOn != 1 || intoMinuteMs >= kMinuteMs - kEdgeOfMinuteMs) {
-        delayTimer_.setEnabled(false);
-        delayTimer_.setInterval(
+        slotFinder_.setEnabled(false);
+        slotFinder_.setInterval(
             static_cast<std::uint32_t>(kMinuteMs - intoMinuteMs + kResyncSecondMs));
-        delayTimer_.setEnabled(true);
+        slotFinder_.setEnabled(true);
         return;
     }
     // After a re-timing tick: once a minute again, counted from here.
-    delayTimer_.setInterval(kSlotFinderMs);
+    slotFinder_.setInterval(kSlotFinderMs);
 }
 
-void UploadSchedule::threadTimer1Timer() {
+void UploadSchedule::onMinuteTick() {
     ++state_.minuteCounter;
-    if (state_.minuteCounter < intervalValue()) {
+    if (state_.minuteCounter < ReadStationSettings(view_).intervalMinutes) {
         return;
     }
     state_.minuteCounter = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gateway/core/state.h"
+#include "gateway/core/station_settings.h"
 #include "gateway/core/view.h"
 #include "platform/event_loop.h"
 
@@ -17,14 +18,17 @@ int SlotDigitOf(const std::string& callsign);
 
 class UploadSchedule {
 public:
-    /// `delayTimer` (60000 ms) and `minuteTimer` (Timer2) are wired to the handlers here.
-    /// `updateNow` is "Update Now".
+    /// The slot finder (the window's DelayTimer) and the minute counter's timer (Timer2) are
+    /// wired to the handlers here. `updateNow` is "Update Now".
     UploadSchedule(RuntimeState& state, MainView& view, const platform::Clock& clock,
-                   platform::Timer& delayTimer, platform::Timer& minuteTimer,
+                   platform::Timer& slotFinder, platform::Timer& minuteTimer,
                    std::function<void()> updateNow);
 
-    /// The Interval value as the schedule reads it: the box's whole number, 10 when it holds none.
-    int intervalValue() const;
+    /// The slot finder's interval: it looks at the clock once a minute.
+    static constexpr std::uint32_t kSlotFinderMs = 60000;
+    /// The minute counter's interval as the window was designed; the slot finder always sets
+    /// its own before enabling it, so this value never times a tick.
+    static constexpr std::uint32_t kMinuteTimerDesignMs = 10;
 
     /// Start-up: raise Interval to 10 when below, take SlotDigit, set MinuteCounter to Interval,
     /// enable the slot finder.
@@ -33,8 +37,10 @@ public:
     /// finder (a running countdown is not restarted).
     void restart();
 
-    void delayTimerTimer();    // DelayTimerTimer
-    void threadTimer1Timer();  // ThreadTimer1Timer
+    /// The slot finder's tick (DelayTimerTimer): starts the minute counter in a slot minute.
+    void onSlotFinderTick();
+    /// The minute counter's tick (ThreadTimer1Timer): a run every Interval minutes.
+    void onMinuteTick();
 
 private:
     void enableSlotFinder();
@@ -42,7 +48,7 @@ private:
     RuntimeState& state_;
     MainView& view_;
     const platform::Clock& clock_;
-    platform::Timer& delayTimer_;
+    platform::Timer& slotFinder_;
     platform::Timer& minuteTimer_;
     std::function<void()> updateNow_;
     /// Local wall-clock time, in ms, of the slot finder's last look at the clock (or of its

@@ -10,7 +10,7 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
     f.setUnderline(true);
     setFont(f);
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    p.setColor(QPalette::WindowText, QColor(kLinkBlue.r, kLinkBlue.g, kLinkBlue.b));
     setPalette(p);
     setCursor(Qt::PointingHandCursor);
 }

@@ -3,7 +3,12 @@
 
 #include <QLabel>
 
+#include "gateway/core/view.h"
+
 namespace zephrix {
+
+/// The links' text colour.
+inline constexpr Rgb kLinkBlue{0, 0, 255};
 
 class LinkLabel : public QLabel {
     Q_OBJECT

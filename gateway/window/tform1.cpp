@@ -316,7 +316,7 @@ void TForm1::buildAprs() {
     QGroupBox* g = aprs_;
     const QFontMetrics fm(normalFont_);
 
-    Label22 = label(g, QStringLiteral("Server:"), 10, 19, 92);
+    Label22 = label(g, QString::fromLatin1(kServerCaption), 10, 19, 92);
     Label22->setObjectName(QStringLiteral("Label22"));
     serverNameEdit = make<QLineEdit>(g, "serverNameEdit");
     serverNameEdit->setGeometry(102, 16, 150, kEditHeight);
@@ -624,13 +624,13 @@ void TForm1::autoServerClick() {
 
 void TForm1::abcButton1Click() {
     if (app_) {
-        app_->abcButton1Click();
+        app_->updateNow();
     }
 }
 
 void TForm1::Button1Click() {
     if (app_) {
-        app_->button1Click();
+        app_->saveSettings();
     }
 }
 

@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "gateway/app/zephrix_app.h"
 #include "gateway/core/view.h"
 #include "gateway/window/error_display.h"
-#include "gateway/window/zephrix_app.h"
 
 class QCheckBox;
 class QFileDialog;
@@ -29,7 +29,6 @@ class TrayPresence;
 inline constexpr int kClientWidth = 551;
 inline constexpr int kClientHeight = 343;
 inline constexpr Rgb kFormColor{212, 208, 200};
-inline constexpr Rgb kLinkBlue{0, 0, 255};
 inline constexpr Rgb kServerTextRed{255, 0, 0};
 /// Where the "Update Now" button sits in the client area (the end-to-end test clicks it).
 inline constexpr int kUpdateNowCenterX = 485;
@@ -124,7 +123,6 @@ private:
     template <typename T>
     T* make(QWidget* parent, const char* name);
     QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 16);
-    void setCheck(QCheckBox* box, bool checked);
     PositionRow& row(Axis axis) { return axis == Axis::Latitude ? lat_ : lon_; }
     const PositionRow& row(Axis axis) const { return axis == Axis::Latitude ? lat_ : lon_; }
 

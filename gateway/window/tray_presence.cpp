@@ -12,7 +12,7 @@ namespace zephrix {
 TrayPresence::TrayPresence(QWidget& window, std::function<bool()> trayAvailable)
     : QObject(&window), window_(window), trayAvailable_(std::move(trayAvailable)) {
     icon_.setIcon(AppIcon());
-    setHint(QStringLiteral("Waiting"));
+    setHint(QString::fromLatin1(kWaitingHint));
     connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger) {
             showWindow();
@@ -23,7 +23,7 @@ TrayPresence::TrayPresence(QWidget& window, std::function<bool()> trayAvailable)
 }
 
 void TrayPresence::setHint(const QString& hint) {
-    icon_.setToolTip(hint.left(static_cast<qsizetype>(kTrayHintLimit)));
+    icon_.setToolTip(QString::fromStdString(TrayHintText(hint.toStdString())));
 }
 
 void TrayPresence::showWindow() {

@@ -18,7 +18,7 @@ public:
     /// `trayAvailable` tells whether the desktop has a tray right now.
     TrayPresence(QWidget& window, std::function<bool()> trayAvailable);
 
-    /// The hint, cut to its first 63 characters.
+    /// The hint, cut as TrayHintText cuts it.
     void setHint(const QString& hint);
     QString hint() const { return icon_.toolTip(); }
 

@@ -33,7 +33,7 @@ ZephrixProgram::~ZephrixProgram() {
 }
 
 void ZephrixProgram::start() {
-    app_->formCreate();
+    app_->start();
     form_->tray().finishStartup(form_->minimized());
 }
 

@@ -6,10 +6,10 @@
 #include <QObject>
 #include <memory>
 
+#include "gateway/app/zephrix_app.h"
 #include "gateway/upload/qt_upload_socket.h"
 #include "gateway/window/message_box_error_display.h"
 #include "gateway/window/tform1.h"
-#include "gateway/window/zephrix_app.h"
 #include "platform/qt_event_loop.h"
 
 namespace zephrix {

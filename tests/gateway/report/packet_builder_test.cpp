@@ -33,7 +33,7 @@ FakeMainView ExampleStation() {
 TEST(PacketBuilder, WorkedExampleByteForByte) {
     const FakeMainView view = ExampleStation();
     EXPECT_EQ(
-        BuildPacket(kLine1, kLine2, view),
+        BuildPacket(kLine1, kLine2, zephrix::ReadStationSettings(view)),
         "N0CALL>APRS,TCPXX*:@140935z5128.50N/00007.65W_180/005g010t045r000p000P000h00b10130v31"
         "\r\n");
 }
@@ -147,7 +147,8 @@ TEST(PacketBuilder, RulesForPositionHeaderAndStation) {
     for (const auto& c : cases) {
         FakeMainView view = ExampleStation();
         c.change(view);
-        EXPECT_EQ(BuildPacket(kLine1, kLine2, view), c.expected) << c.name;
+        EXPECT_EQ(BuildPacket(kLine1, kLine2, zephrix::ReadStationSettings(view)), c.expected)
+            << c.name;
     }
 }
 
@@ -274,7 +275,8 @@ TEST(PacketBuilder, ReportLineEdgeCases) {
     };
     const FakeMainView view = ExampleStation();
     for (const auto& c : cases) {
-        const std::string packet = BuildPacket(c.line1, c.line2, view);
+        const std::string packet =
+            BuildPacket(c.line1, c.line2, zephrix::ReadStationSettings(view));
         EXPECT_EQ(packet,
                   "N0CALL>APRS,TCPXX*:@" + c.time + "z5128.50N/00007.65W_" + c.weather + "v31\r\n")
             << c.name;
@@ -285,7 +287,7 @@ TEST(PacketBuilder, ReportLineEdgeCases) {
 TEST(PacketBuilder, ACallsignHoldingALineBreakStaysOneLine) {
     FakeMainView view = ExampleStation();
     view.callsignText = "N0\r\nCALL\n";
-    const std::string packet = BuildPacket(kLine1, kLine2, view);
+    const std::string packet = BuildPacket(kLine1, kLine2, zephrix::ReadStationSettings(view));
     EXPECT_EQ(packet.rfind("N0CALL>APRS,TCPXX*:@140935z", 0), 0u) << packet;
     EXPECT_EQ(packet.find_first_of(std::string("\r\n\0", 3)), packet.size() - 2) << packet;
 }

@@ -68,12 +68,12 @@ public:
         view.interval = interval;
         writeReport(45);
 
-        socket.setHandlers({[this] { guarded([this] { controller.dataSent(); }); },
-                            [this] { guarded([this] { controller.sessionClosed(); }); },
-                            [this] { guarded([this] { controller.socketError(); }); }});
-        timer1.setOnTimeout([this] { guarded([this] { controller.timer1Timer(); }); });
-        delayTimer.setOnTimeout([this] { guarded([this] { schedule.delayTimerTimer(); }); });
-        timer2.setOnTimeout([this] { guarded([this] { schedule.threadTimer1Timer(); }); });
+        socket.setHandlers({[this] { guarded([this] { controller.onDataSent(); }); },
+                            [this] { guarded([this] { controller.onSessionClosed(); }); },
+                            [this] { guarded([this] { controller.onSocketError(); }); }});
+        timer1.setOnTimeout([this] { guarded([this] { controller.onConnectTimeout(); }); });
+        delayTimer.setOnTimeout([this] { guarded([this] { schedule.onSlotFinderTick(); }); });
+        timer2.setOnTimeout([this] { guarded([this] { schedule.onMinuteTick(); }); });
 
         // The window's start-up: server state first, the schedule last.
         controller.initServerState();

@@ -109,7 +109,7 @@ struct Rig {
         view.interval = std::move(interval);
         delayTimer.setOnTimeout([this] {
             const DateTime now = clock.localNow();
-            schedule.delayTimerTimer();
+            schedule.onSlotFinderTick();
             char what[48];
             std::snprintf(what, sizeof what, "DelayTimer tick, minute %d", now.minute);
             const std::string effect = delayTimer.enabled() ? "none"
@@ -126,7 +126,7 @@ struct Rig {
         timer2.setOnTimeout([this] {
             const int before = state.minuteCounter;
             const std::size_t runsBefore = runs.size();
-            schedule.threadTimer1Timer();
+            schedule.onMinuteTick();
             if (runs.size() == runsBefore) {
                 record("Timer2 tick", std::to_string(state.minuteCounter), "none");
             } else {
@@ -217,7 +217,7 @@ TEST(UploadSchedule, IntervalIsTheBoxTextAsItStandsOrTenWhenNoWholeNumber) {
         {"-3", -3}, {"", 10},     {"abc", 10}, {"12a", 10}, {"1.5", 10}};
     for (const auto& [text, value] : cases) {
         rig.view.interval = text;
-        EXPECT_EQ(rig.schedule.intervalValue(), value) << "'" << text << "'";
+        EXPECT_EQ(zephrix::IntervalMinutes(rig.view.interval), value) << "'" << text << "'";
     }
 }
 
@@ -321,7 +321,7 @@ TEST(UploadSchedule, StartUpRaisesAnIntervalBelowTenBeforeTakingTheCount) {
         Rig rig(kStart, "CW1234", loaded);
         rig.start();
         EXPECT_EQ(rig.view.interval, shown) << loaded;
-        EXPECT_EQ(rig.state.minuteCounter, rig.schedule.intervalValue()) << loaded;
+        EXPECT_EQ(rig.state.minuteCounter, zephrix::IntervalMinutes(rig.view.interval)) << loaded;
         EXPECT_EQ(rig.state.slotDigit, 4);
         EXPECT_TRUE(rig.delayTimer.enabled());
         EXPECT_FALSE(rig.timer2.enabled());
@@ -591,7 +591,7 @@ protected:
         view.callsignText = "CW1234";
         timer2->setOnTimeout([this] {
             log.push_back("T2");
-            schedule.threadTimer1Timer();
+            schedule.onMinuteTick();
         });
         reference->setOnTimeout([this] { log.push_back("R"); });
         reference->setInterval(300);
@@ -601,7 +601,7 @@ protected:
     // starts the reference timer with Timer2.
     void findSlot() {
         clock.now = At(9, 24, 30);
-        schedule.delayTimerTimer();
+        schedule.onSlotFinderTick();
         ASSERT_TRUE(timer2->enabled());
         ASSERT_EQ(timer2->interval(), 100u);
         reference->setEnabled(true);

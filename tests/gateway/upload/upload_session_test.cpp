@@ -34,7 +34,7 @@ TEST_F(UploadSessionTest, NormalSessionTimeline) {
     EXPECT_TRUE(state.uploadBusy);
     EXPECT_TRUE(state.deliveryPending);
     EXPECT_TRUE(timer1Enabled());
-    EXPECT_EQ(state.sessionStep, 0);
+    EXPECT_EQ(state.sessionStep, zephrix::SessionStep::Connecting);
     EXPECT_EQ(view.trayHint, "Trying server : cwop.aprs.net");
     EXPECT_EQ(view.label22, "Trying server : ");
     EXPECT_EQ(view.serverNameText, kCwopMain);
@@ -48,7 +48,7 @@ TEST_F(UploadSessionTest, NormalSessionTimeline) {
     int probes = 0;
     at(500ms, [&] {  // Logging in: connected at 50 ms, the login line is due at 1050 ms
         ++probes;
-        EXPECT_EQ(state.sessionStep, 1);
+        EXPECT_EQ(state.sessionStep, zephrix::SessionStep::Connected);
         EXPECT_FALSE(timer1Enabled());
         EXPECT_EQ(view.led, kLedGreen);
         EXPECT_TRUE(socket.allTexts().empty());
@@ -56,14 +56,14 @@ TEST_F(UploadSessionTest, NormalSessionTimeline) {
     });
     at(1500ms, [&] {  // Sending
         ++probes;
-        EXPECT_EQ(state.sessionStep, 2);
+        EXPECT_EQ(state.sessionStep, zephrix::SessionStep::LoginSent);
         EXPECT_EQ(socket.allTexts().size(), 1u);
         EXPECT_EQ(view.trayHint, "Sending data to cwop.aprs.net");
         EXPECT_EQ(view.label22, "Using server : ");
     });
     at(2500ms, [&] {  // Closing
         ++probes;
-        EXPECT_EQ(state.sessionStep, 3);
+        EXPECT_EQ(state.sessionStep, zephrix::SessionStep::PacketSent);
         EXPECT_EQ(socket.allTexts().size(), 2u);
         EXPECT_TRUE(state.deliveryPending);
         EXPECT_TRUE(state.uploadBusy);
@@ -153,7 +153,7 @@ TEST_F(UploadSessionTest, LoginLine) {
         view.callsignText = c.callsign;
         view.validationText = c.validation;
         view.version = c.version;
-        EXPECT_EQ(controller.loginLine(), c.line);
+        EXPECT_EQ(zephrix::LoginLine(zephrix::ReadStationSettings(view)), c.line);
     }
 }
 
@@ -597,9 +597,9 @@ TEST_F(UploadSessionTest, FailingLastPacketWrite) {
 }
 
 TEST_F(UploadSessionTest, FourthSendCompleteOnlyLightsTheIndicatorAndWaits) {
-    state.sessionStep = 3;
-    controller.dataSent();
-    EXPECT_EQ(state.sessionStep, 4);
+    state.sessionStep = zephrix::SessionStep::PacketSent;
+    controller.onDataSent();
+    EXPECT_EQ(state.sessionStep, zephrix::SessionStep::Over);
     EXPECT_EQ(loop.now(), Millis(1000));
     EXPECT_EQ(view.led, kLedGreen);
     EXPECT_EQ(socket.closeCalls(), 0);
@@ -621,6 +621,18 @@ TEST_F(UploadSessionTest, LongHostNameIsCutInTheHintOnly) {
     for (const std::string& hint : view.trayHints) {
         EXPECT_LE(hint.size(), 63u);
     }
+}
+
+TEST_F(UploadSessionTest, AHostOfLettersBeyondAsciiIsCutByCharactersNeverInsideOne) {
+    std::string host;
+    for (int i = 0; i < 100; ++i) {
+        host += "\xC3\xA9";  // é in UTF-8, as the window hands text over
+    }
+    view.autoServerChecked = false;
+    view.serverNameText = host;
+    view.serverPortText = "14580";
+    controller.updateNow();
+    EXPECT_EQ(view.trayHint, "Trying server : " + host.substr(0, 2 * (63 - 16)));
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include <functional>
 #include <memory>
 
+#include "gateway/app/zephrix_app.h"
 #include "gateway/core/addresses.h"
 #include "gateway/settings/setting_names.h"
 #include "gateway/settings/settings_store.h"
 #include "gateway/settings/typed_store.h"
 #include "gateway/window/tform1.h"
 #include "gateway/window/tray_presence.h"
-#include "gateway/window/zephrix_app.h"
 #include "tests/gateway/window/window_test_support.h"
 #include "tests/support/scripted_upload_socket.h"
 #include "tests/support/simulated_event_loop.h"
@@ -92,7 +92,7 @@ struct Start {
         : form(errors, [trayAvailable] { return trayAvailable; }),
           app(form, form, errors, loop, clock, socket, folders.paths) {
         form.setApp(&app);
-        completed = app.formCreate();
+        completed = app.start();
         form.tray().finishStartup(form.minimized());
     }
     ~Start() { form.setApp(nullptr); }
@@ -182,9 +182,9 @@ TEST_P(StartupVariants, RunsTheStepsUpToTheFirstError) {
         EXPECT_FALSE(s.completed);
     }
     EXPECT_EQ(s.form.isVisible(), c.windowShown);
-    EXPECT_EQ(s.app.delayTimer().enabled(), c.scheduleStarted);
-    EXPECT_FALSE(s.app.timer2().enabled());
-    EXPECT_FALSE(s.app.timer1().enabled());
+    EXPECT_EQ(s.app.slotFinder().enabled(), c.scheduleStarted);
+    EXPECT_FALSE(s.app.minuteTimer().enabled());
+    EXPECT_FALSE(s.app.connectTimeout().enabled());
     EXPECT_EQ(s.saveEnabled(), c.saveEnabled);
     EXPECT_EQ(s.form.callsign(), c.callsign);
     EXPECT_EQ(s.dataPageCaption(), c.dataPageCaption);

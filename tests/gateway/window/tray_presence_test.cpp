@@ -25,6 +25,10 @@ TEST_F(Tray, TheHintStartsWaitingAndKeepsItsFirst63Characters) {
     EXPECT_EQ(tray.hint(), host.left(63));
     tray.setHint(QStringLiteral("Waiting"));
     EXPECT_EQ(tray.hint(), QStringLiteral("Waiting"));
+    // Characters, not bytes: a host of two-byte letters keeps 63 of them, none cut in half.
+    const QString letters = QStringLiteral("Trying server : ") + QString(60, QChar(0xE9));
+    tray.setHint(letters);
+    EXPECT_EQ(tray.hint(), letters.left(63));
 }
 
 TEST_F(Tray, ALeftClickShowsAndRestoresTheWindowOtherClicksDoNothingMore) {

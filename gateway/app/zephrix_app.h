@@ -1,7 +1,6 @@
 // Zephrix put together: the run-time state, the logic units and their three timers, the
-// start-up sequence FormCreate and the handlers the window's buttons call. Plain C++: the window
-// reaches it through MainView and StartupWindow, so it runs as well against plain fields and a
-// simulated event loop.
+// start-up sequence and what the window's buttons do. Plain C++: the window reaches it through
+// MainView and StartupWindow, so it runs as well against plain fields and a simulated event loop.
 #pragma once
 
 #include <memory>
@@ -28,11 +27,6 @@ public:
     virtual void autoServerClick() = 0;
 };
 
-/// The interval of each timer as the window was designed; all start disabled.
-inline constexpr std::uint32_t kConnectTimeoutMs = 10000;  // Timer1
-inline constexpr std::uint32_t kMinuteTimerDesignMs = 10;  // Timer2, never used as such
-inline constexpr std::uint32_t kSlotFinderMs = 60000;      // DelayTimer
-
 class ZephrixApp {
 public:
     /// `loop`, `clock`, `socket`, `view`, `window` and `errors` must outlive the app.
@@ -43,32 +37,33 @@ public:
     ZephrixApp(const ZephrixApp&) = delete;
     ZephrixApp& operator=(const ZephrixApp&) = delete;
 
-    /// FormCreate, the start-up sequence. The first error ends it: the error display shows it
-    /// and the later steps (showing the window, starting the schedule ...) are not taken.
-    /// Returns true when every step ran.
-    bool formCreate();
+    /// The start-up sequence (the window's FormCreate). The first error ends it: the error
+    /// display shows it and the later steps (showing the window, starting the schedule ...) are
+    /// not taken. Returns true when every step ran.
+    bool start();
 
-    /// "Update Now" (abcButton1Click).
-    void abcButton1Click();
-    /// "Save Configuration" (Button1Click).
-    void button1Click();
+    /// "Update Now" (the window's abcButton1Click); errors go to the error display.
+    void updateNow();
+    /// "Save Configuration" (the window's Button1Click); errors go to the error display.
+    void saveSettings();
 
     const RuntimeState& state() const { return state_; }
-    platform::Timer& timer1() { return *timer1_; }
-    platform::Timer& timer2() { return *timer2_; }
-    platform::Timer& delayTimer() { return *delayTimer_; }
+    /// The three timers, each set up and started by the unit it belongs to.
+    platform::Timer& connectTimeout() { return *connectTimeout_; }  // Timer1
+    platform::Timer& minuteTimer() { return *minuteTimer_; }        // Timer2
+    platform::Timer& slotFinder() { return *slotFinder_; }          // DelayTimer
 
 private:
-    void startValues();
+    void loadStartValues();
 
     MainView& view_;
     StartupWindow& window_;
     ErrorDisplay& errors_;
     RuntimeState state_;
     GuardedEventLoop loop_;
-    std::unique_ptr<platform::Timer> timer1_;
-    std::unique_ptr<platform::Timer> timer2_;
-    std::unique_ptr<platform::Timer> delayTimer_;
+    std::unique_ptr<platform::Timer> connectTimeout_;
+    std::unique_ptr<platform::Timer> minuteTimer_;
+    std::unique_ptr<platform::Timer> slotFinder_;
     SettingsPaths paths_;
     SettingsStore settings_;
     UploadController upload_;

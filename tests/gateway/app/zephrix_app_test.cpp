@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "gateway/app/zephrix_app.h"
 #include "gateway/settings/setting_names.h"
 #include "gateway/settings/settings_store.h"
 #include "gateway/settings/typed_store.h"
-#include "gateway/window/zephrix_app.h"
 #include "tests/gateway/window/window_test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_main_view.h"
@@ -77,11 +77,11 @@ TEST_F(ZephrixAppOnPlainFields, StartsInOrderAndUploadsInTheFirstSlotMinute) {
     zephrix::ZephrixApp app(view, window, errors, loop, clock, socket, paths);
     std::vector<std::string> log;
     window.record = [&](const std::string& what) {
-        log.push_back(what + (app.delayTimer().enabled() ? " (schedule on)" : ""));
+        log.push_back(what + (app.slotFinder().enabled() ? " (schedule on)" : ""));
     };
     view.onCheckBoxClick = [&] { window.autoServerClick(); };
 
-    ASSERT_TRUE(app.formCreate());
+    ASSERT_TRUE(app.start());
     EXPECT_TRUE(errors.messages.empty());
     // Loading AutoServer off and AutoStart off (no autostart entry) clicks both boxes; start-up
     // runs the handler once more before the schedule starts, and the window shows before it.
@@ -89,10 +89,10 @@ TEST_F(ZephrixAppOnPlainFields, StartsInOrderAndUploadsInTheFirstSlotMinute) {
                                              "AutoServerClick"}));
     EXPECT_EQ(view.trayHint, "Waiting");
     EXPECT_EQ(view.dataPageCaption, "https://www.findu.com/cgi-bin/wxpage.cgi?call=N0CALL4");
-    EXPECT_TRUE(app.delayTimer().enabled());
-    EXPECT_EQ(app.delayTimer().interval(), 60000u);
-    EXPECT_EQ(app.timer1().interval(), 10000u);
-    EXPECT_FALSE(app.timer2().enabled());
+    EXPECT_TRUE(app.slotFinder().enabled());
+    EXPECT_EQ(app.slotFinder().interval(), 60000u);
+    EXPECT_EQ(app.connectTimeout().interval(), 10000u);
+    EXPECT_FALSE(app.minuteTimer().enabled());
 
     // 09:24:40 is the first tick in a minute ending in 4; the run comes 0.1 s later.
     loop.runFor(Millis(179000));
@@ -115,7 +115,7 @@ TEST_F(ZephrixAppOnPlainFields, StartsInOrderAndUploadsInTheFirstSlotMinute) {
         socket.allTexts()[1]);
 
     // "Update Now" by hand goes the same way and finds the same packet.
-    app.abcButton1Click();
+    app.updateNow();
     loop.runFor(Millis(15000));
     EXPECT_EQ(socket.connections().size(), 1u);
     EXPECT_FALSE(app.state().uploadBusy);
@@ -128,10 +128,10 @@ TEST_F(ZephrixAppOnPlainFields, AnErrorInTheLoadEndsTheStartUpThere) {
     std::vector<std::string> log;
     window.record = [&](const std::string& what) { log.push_back(what); };
 
-    EXPECT_FALSE(app.formCreate());
+    EXPECT_FALSE(app.start());
     EXPECT_EQ(errors.messages, std::vector<std::string>{"Invalid data type for 'LatDeg'"});
     EXPECT_TRUE(log.empty()) << "neither shown nor AutoServerClick";
-    EXPECT_FALSE(app.delayTimer().enabled());
+    EXPECT_FALSE(app.slotFinder().enabled());
     EXPECT_TRUE(view.trayHints.empty());
     loop.runFor(Millis(3600000));
     EXPECT_TRUE(socket.connections().empty());
@@ -161,12 +161,12 @@ TEST_F(ZephrixAppOnPlainFields, AStoreThatTakesNoChangeIsReadOnlyAndAPacketGoesO
     const auto result = testsupport::RunUnprivileged([&] {
         zephrix::ZephrixApp app(view, window, errors, loop, clock, socket, paths);
         window.record = [](const std::string&) {};
-        if (!app.formCreate()) {
+        if (!app.start()) {
             return std::string("start-up failed");
         }
         // Two runs on the same report: the packet delivered by the first is not sent again.
         for (int run = 0; run < 2; ++run) {
-            app.abcButton1Click();
+            app.updateNow();
             loop.runFor(Millis(15000));
         }
         return std::string(view.saveEnabled ? "save on" : "save off") + "|" +
