@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "platform/credential_protector.h"
+#include "platform/error_display.h"
 #include "platform/qt_event_loop.h"
-#include "sender/core/error_display.h"
 #include "sender/session/qt_client_socket.h"
 #include "sender/window/tform1.h"
 #include "tests/support/aprs_sink.h"
@@ -23,7 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Ignore : public tolvane::ErrorDisplay {
+class Ignore : public platform::ErrorDisplay {
 public:
     void showError(const std::string& text) override { last = text; }
     std::string last;

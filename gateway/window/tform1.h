@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "gateway/core/view.h"
-#include "gateway/window/error_display.h"
 #include "gateway/window/zephrix_app.h"
+#include "platform/error_display.h"
 
 class QCheckBox;
 class QFileDialog;
@@ -39,7 +39,7 @@ class TForm1 : public QWidget, public MainView, public StartupWindow {
     Q_OBJECT
 public:
     /// `trayAvailable` tells whether the desktop has a tray right now.
-    TForm1(ErrorDisplay& errors, std::function<bool()> trayAvailable);
+    TForm1(platform::ErrorDisplay& errors, std::function<bool()> trayAvailable);
     ~TForm1() override;
 
     /// The logic the buttons call; until it is set they do nothing.
@@ -128,7 +128,7 @@ private:
     PositionRow& row(Axis axis) { return axis == Axis::Latitude ? lat_ : lon_; }
     const PositionRow& row(Axis axis) const { return axis == Axis::Latitude ? lat_ : lon_; }
 
-    ErrorDisplay& errors_;
+    platform::ErrorDisplay& errors_;
     ZephrixApp* app_ = nullptr;
     QFont normalFont_;
 

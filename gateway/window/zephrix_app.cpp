@@ -19,7 +19,7 @@ std::unique_ptr<platform::Timer> MakeTimer(platform::EventLoop& loop, std::uint3
 
 }  // namespace
 
-ZephrixApp::ZephrixApp(MainView& view, StartupWindow& window, ErrorDisplay& errors,
+ZephrixApp::ZephrixApp(MainView& view, StartupWindow& window, platform::ErrorDisplay& errors,
                        platform::EventLoop& loop, const platform::Clock& clock,
                        UploadSocket& socket, SettingsPaths paths)
     : view_(view),

@@ -14,9 +14,9 @@
 #include "platform/credential_protector.h"
 #include "platform/event_loop.h"
 #include "platform/qt_event_loop.h"
-#include "sender/core/error_display.h"
 #include "sender/session/client_socket.h"
 #include "sender/window/tform1.h"
+#include "tests/support/recording_error_display.h"
 
 namespace sendertest {
 
@@ -54,12 +54,7 @@ std::string ReadFile(const std::string& path);
 /// Sets a file's last-write time to `seconds` after the epoch plus `nanos`.
 void SetWriteTime(const std::string& path, std::int64_t seconds, int nanos = 0);
 
-/// Records what the error box would show.
-class RecordingErrorDisplay : public tolvane::ErrorDisplay {
-public:
-    void showError(const std::string& text) override { messages.push_back(text); }
-    std::vector<std::string> messages;
-};
+using testsupport::RecordingErrorDisplay;
 
 /// Always the same UTC time.
 class FixedClock : public platform::Clock {

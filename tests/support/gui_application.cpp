@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <memory>
+#include <utility>
+
 namespace testsupport {
 namespace {
 
@@ -31,6 +35,22 @@ QApplication& GuiApplication() {
         theApp = new QApplication(argc, argv);
     }
     return *theApp;
+}
+
+void OnNextModal(std::function<void(QWidget*)> action) {
+    auto polls = std::make_shared<int>(0);
+    auto timer = new QTimer();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, polls, action = std::move(action)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr && ++*polls < 1000) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
 }
 
 }  // namespace testsupport

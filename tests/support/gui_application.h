@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 
 namespace testsupport {
 
@@ -9,5 +10,9 @@ namespace testsupport {
 /// QT_QPA_PLATFORM names another. It is deleted once the tests are done, before the leak check,
 /// so that what it holds (fonts above all) is released and only real leaks are reported.
 QApplication& GuiApplication();
+
+/// Runs `action` on the modal dialog that the next call opens, from inside its event loop.
+/// The action gets the active modal widget (null if none appeared in time) and must close it.
+void OnNextModal(std::function<void(QWidget*)> action);
 
 }  // namespace testsupport

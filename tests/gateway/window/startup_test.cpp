@@ -225,7 +225,7 @@ const StartupCase kCases[] = {
          EXPECT_EQ(s.form.minutes(Axis::Latitude), 0);
          EXPECT_EQ(s.form.secondsText(Axis::Latitude), "0.000");
      }},
-    {"NoFileAndAnUnwritableKey", false, true, nullptr, "File not found", false, false, false, "",
+    {"NoFileAndAnUnwritableKey", false, true, nullptr, "File not found.", false, false, false, "",
      kPlaceholderCaption,
      [](Start& s) {
          // A click on the icon shows the window with the start values.
@@ -260,7 +260,7 @@ const StartupCase kCases[] = {
     {"MinimizedSavedWithoutATray", true, false,
      [](const Folders& f) { WriteFullKey(f.key(), true); }, "", true, true, true, "N0CALL",
      kPrefix + "N0CALL", [](Start& s) { EXPECT_TRUE(s.form.isMinimized()); }},
-    {"NoFileAndAnUnwritableKeyWithoutATray", false, false, nullptr, "File not found", true, false,
+    {"NoFileAndAnUnwritableKeyWithoutATray", false, false, nullptr, "File not found.", true, false,
      false, "", kPlaceholderCaption, [](Start& s) { EXPECT_FALSE(s.form.isMinimized()); }},
 };
 

@@ -354,7 +354,7 @@ TEST_F(Window, LinksOpenTheirPages) {
 TEST_F(Window, ALinkThatCannotBeOpenedShowsTheMessage) {
     // The offscreen platform has no browser to start.
     form->Label13Click();
-    EXPECT_EQ(errors.messages, std::vector<std::string>{"Couldn't launch default browser"});
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"Couldn't launch default browser."});
 }
 
 TEST_F(Window, BrowseOffersTextFilesAndTakesTheChosenPath) {

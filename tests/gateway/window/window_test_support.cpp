@@ -5,8 +5,6 @@
 #include <QDeadlineTimer>
 #include <QStyleFactory>
 #include <QThread>
-#include <QTimer>
-#include <memory>
 
 #include "tests/support/gui_application.h"
 
@@ -33,22 +31,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         QThread::msleep(5);
     }
     return true;
-}
-
-void OnNextModal(std::function<void(QWidget*)> action) {
-    auto polls = std::make_shared<int>(0);
-    auto timer = new QTimer();
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, polls, action = std::move(action)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr && ++*polls < 1000) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
 }
 
 }  // namespace windowtest
