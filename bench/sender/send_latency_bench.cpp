@@ -18,6 +18,8 @@
 #include "sender/window/tform1.h"
 #include "tests/support/aprs_sink.h"
 #include "tests/support/http_proxy.h"
+#include "tests/support/qt_application.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -34,18 +36,10 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 void BM_SendToHandled(benchmark::State& state) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "tolvane_send_bench";
-    static char* argv[] = {name, nullptr};
-    // Kept for the whole run: Qt's own threads outlive a static one.
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    testsupport::QtApplication();
 
-    char pattern[] = "/tmp/tolvane-bench-XXXXXX";
-    const std::string dir = ::mkdtemp(pattern);
+    const testsupport::TempFolder folder("tolvane-bench");
+    const std::string& dir = folder.path();
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     WriteText("wxdata.txt", "Mar 05 2026 07:09\r\n000/000g000t046r000p000P000h72b10132\r\n");
@@ -107,7 +101,6 @@ void BM_SendToHandled(benchmark::State& state) {
         window.hide();
     }
     std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SendToHandled)
     ->Arg(0)

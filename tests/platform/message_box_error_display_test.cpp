@@ -7,7 +7,7 @@
 #include <QMessageBox>
 
 #include "platform/errors.h"
-#include "tests/support/gui_application.h"
+#include "tests/support/qt_application.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Shown {
 
 // Runs a handler that fails with `message` and reads the box that opens.
 Shown ShowAndRead(platform::MessageBoxErrorDisplay& display, const std::string& message) {
-    testsupport::GuiApplication();
+    testsupport::QtApplication();
     Shown shown;
     testsupport::OnNextModal([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);

@@ -8,38 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/errors.h"
-#include "tests/support/gui_application.h"
+#include "tests/support/qt_application.h"
 
 namespace sendertest {
 
 void EnsureApp() {
-    testsupport::GuiApplication();
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return done();
-        }
-        RunEvents(10ms);
-    }
-    return true;
-}
-
-void RunEvents(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(duration.count()), Qt::PreciseTimer, &loop,
-                       &QEventLoop::quit);
-    loop.exec();
+    testsupport::QtApplication();
 }
 
 TempCurrentFolder::TempCurrentFolder() {

@@ -17,6 +17,7 @@
 #include "sender/session/client_socket.h"
 #include "sender/window/tform1.h"
 #include "tests/support/recording_error_display.h"
+#include "tests/support/wait.h"
 
 namespace sendertest {
 
@@ -25,11 +26,8 @@ using namespace std::chrono_literals;
 /// The one QApplication of the test program (offscreen unless told otherwise).
 void EnsureApp();
 
-/// Runs the Qt event loop until `done` holds or `timeout` passes; true when it holds.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s);
-
-/// Runs the Qt event loop for `duration`.
-void RunEvents(std::chrono::milliseconds duration);
+using testsupport::RunEvents;
+using testsupport::WaitUntil;
 
 /// A fresh folder that is the current folder for the object's life.
 class TempCurrentFolder {

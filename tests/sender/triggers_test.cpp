@@ -155,7 +155,7 @@ protected:
     // Waits for `count` more looks at the report file.
     bool waitTicks(tolvane::TForm1& w, int count) {
         const int target = w.form().watchTicks() + count;
-        return WaitFor([&] { return w.form().watchTicks() >= target; });
+        return WaitUntil([&] { return w.form().watchTicks() >= target; });
     }
 
     ScriptedClientSocket socket;  // outlives the window
@@ -171,14 +171,14 @@ TEST_F(WatchTest, AnUnchangedReportSendsNothingAndATouchSendsAtTheNextLook) {
     // A change of a few nanoseconds counts.
     SetWriteTime("wxdata.txt", 1700000000, 7);
     const int touchedAt = w.form().watchTicks();
-    ASSERT_TRUE(WaitFor([&] { return socket.opens == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return socket.opens == 1; }));
     EXPECT_LE(w.form().watchTicks() - touchedAt, 2) << "sent once the change held for a look";
     EXPECT_EQ(w.form().lastReportWriteTime(), 1700000000LL * 1000000000LL + 7);
     EXPECT_EQ(w.logLines().front(), "Direct connect to 127.0.0.1");
 
     // An earlier time is a change too.
     SetWriteTime("wxdata.txt", 1600000000, 0);
-    ASSERT_TRUE(WaitFor([&] { return socket.opens == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return socket.opens == 2; }));
     ASSERT_TRUE(waitTicks(w, 3));
     EXPECT_EQ(socket.opens, 2);
     EXPECT_TRUE(harness.errors.messages.empty());
@@ -218,7 +218,7 @@ TEST_F(WatchTest, PointingTheLocationAtAnotherExistingFileSends) {
     ASSERT_TRUE(waitTicks(w, 2));
     EXPECT_EQ(socket.opens, 0) << "a missing file is no change";
     w.EditLocation->setText(QString::fromStdString(harness.folder.file("other.txt")));
-    ASSERT_TRUE(WaitFor([&] { return socket.opens == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return socket.opens == 1; }));
     EXPECT_EQ(w.Label7->text().toStdString(), "W2");
 }
 
@@ -227,7 +227,7 @@ TEST_F(WatchTest, AFailedSendIsNotRetriedUntilTheNextChange) {
     const std::string badHost = std::string(64, 'a') + ".invalid";
     w.EditServer->setText(QString::fromStdString(badHost));
     SetWriteTime("wxdata.txt", 1700000001, 0);
-    ASSERT_TRUE(WaitFor([&] { return w.logLines().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return w.logLines().size() == 1; }));
     ASSERT_TRUE(waitTicks(w, 3));
     EXPECT_EQ(w.logLines(), Lines{"Direct connect to " + badHost});
 }
@@ -237,14 +237,14 @@ TEST_F(WatchTest, SendsOnlyWhileWhenUpdatingAFileIsTicked) {
     w.CheckBoxFileUpd->setChecked(false);
     SetWriteTime("wxdata.txt", 1700000002, 0);
     ASSERT_TRUE(
-        WaitFor([&] { return w.form().lastReportWriteTime() == 1700000002LL * 1000000000LL; }));
+        WaitUntil([&] { return w.form().lastReportWriteTime() == 1700000002LL * 1000000000LL; }));
     // Ticking it later does not send for the change it missed...
     w.CheckBoxFileUpd->setChecked(true);
     ASSERT_TRUE(waitTicks(w, 3));
     EXPECT_EQ(socket.opens, 0);
     // ...only for the next one.
     SetWriteTime("wxdata.txt", 1700000003, 0);
-    ASSERT_TRUE(WaitFor([&] { return socket.opens == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return socket.opens == 1; }));
 }
 
 TEST_F(WatchTest, ATimeTakenAtStartUpOnlyAfterACompleteLoad) {
@@ -254,7 +254,7 @@ TEST_F(WatchTest, ATimeTakenAtStartUpOnlyAfterACompleteLoad) {
     tolvane::TForm1& w = create();
     EXPECT_EQ(harness.errors.messages, Lines{"File not found."});
     EXPECT_EQ(w.form().lastReportWriteTime(), 0);
-    ASSERT_TRUE(WaitFor([&] { return w.form().lastReportWriteTime() != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return w.form().lastReportWriteTime() != 0; }));
     EXPECT_EQ(socket.opens, 0);
 }
 

@@ -14,12 +14,14 @@ namespace testsupport {
 
 class TempFolder {
 public:
-    /// A new folder under $TMPDIR (or /tmp), open to every user so that a test can run parts of
-    /// itself as an unprivileged user.
-    explicit TempFolder(const std::string& prefix = "gateway-test") {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" +
-                              prefix + "-XXXXXX";
+    /// A new folder in `parent`, or else under $TMPDIR (or /tmp), open to every user so that a
+    /// test can run parts of itself as an unprivileged user.
+    explicit TempFolder(const std::string& prefix = "gateway-test", std::string parent = {}) {
+        if (parent.empty()) {
+            const char* base = std::getenv("TMPDIR");
+            parent = base != nullptr && *base != '\0' ? base : "/tmp";
+        }
+        std::string pattern = parent + "/" + prefix + "-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed for " + pattern);
         }

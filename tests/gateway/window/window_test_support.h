@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/gui_application.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/recording_error_display.h"
+#include "tests/support/wait.h"
 
 namespace windowtest {
 
@@ -19,9 +20,7 @@ QApplication& App();
 
 using testsupport::RecordingErrorDisplay;
 
-/// Processes events until `done` holds or `timeout` passes; returns `done()`.
-bool WaitUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+using testsupport::WaitUntil;
 
 using testsupport::OnNextModal;
 
