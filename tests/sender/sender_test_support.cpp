@@ -22,20 +22,13 @@ void EnsureApp() {
     testsupport::QtApplication();
 }
 
-TempCurrentFolder::TempCurrentFolder() {
-    char pattern[] = "/tmp/tolvane-test-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-    previous_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(path_);
+TempCurrentFolder::TempCurrentFolder() : previous_(std::filesystem::current_path().string()) {
+    std::filesystem::current_path(folder_.path());
 }
 
 TempCurrentFolder::~TempCurrentFolder() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

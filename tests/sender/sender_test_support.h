@@ -17,6 +17,7 @@
 #include "sender/session/client_socket.h"
 #include "sender/window/tform1.h"
 #include "tests/support/recording_error_display.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 
 namespace sendertest {
@@ -36,12 +37,12 @@ public:
     ~TempCurrentFolder();
     TempCurrentFolder(const TempCurrentFolder&) = delete;
     TempCurrentFolder& operator=(const TempCurrentFolder&) = delete;
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return folder_.path(); }
     /// `name` inside the folder.
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string file(const std::string& name) const { return folder_ / name; }
 
 private:
-    std::string path_;
+    testsupport::TempFolder folder_{"tolvane-test"};
     std::string previous_;
 };
 

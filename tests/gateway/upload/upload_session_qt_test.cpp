@@ -37,7 +37,7 @@ struct QtReady {
 class QtUploadSessionTest : public ::testing::Test, private QtReady {
 protected:
     QtUploadSessionTest() {
-        reportPath = (dir.path() / "wxreport.txt").string();
+        reportPath = dir / "wxreport.txt";
         WriteReport(reportPath, TimeLine(35), kWeatherLine);
         view.fileLocationText = reportPath;
         view.callsignText = "N0CALL";

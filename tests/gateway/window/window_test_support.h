@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "tests/support/qt_application.h"
 #include "tests/support/recording_error_display.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 
 namespace windowtest {
