@@ -11,9 +11,9 @@ namespace platform {
 class ErrorDisplay {
 public:
     virtual ~ErrorDisplay() = default;
-    /// Shows `text` as it stands. A message box runs an event loop of its own, so the call may
-    /// return before the user has dismissed it: while another message is open, the text waits
-    /// its turn and the call returns at once.
+    /// Shows `text` as it stands. Timers and sockets go on while a message is open, and may show
+    /// errors of their own: such a text waits its turn and the call returns at once, without
+    /// waiting for the user. Otherwise the call returns once the user has dismissed the message.
     virtual void showError(const std::string& text) = 0;
 };
 

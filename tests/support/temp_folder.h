@@ -29,6 +29,9 @@ public:
         ::chmod(path_.c_str(), 0755);
     }
     ~TempFolder() {
+        if (kept_) {
+            return;
+        }
         std::error_code ignored;
         // Folders a test made read-only must be opened again before they can be emptied.
         for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
@@ -45,9 +48,12 @@ public:
     const std::string& path() const { return path_; }
     /// The path of `name` inside the folder.
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    /// Leaves the folder and all in it in place, for a failed run to be looked into.
+    void keep() { kept_ = true; }
 
 private:
     std::string path_;
+    bool kept_ = false;
 };
 
 /// The whole content of a file; empty when it cannot be read.

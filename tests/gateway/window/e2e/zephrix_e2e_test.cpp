@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "gateway/settings/typed_store.h"
 #include "tests/support/aprs_sink.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -54,9 +56,8 @@ protected:
                              << "' is not installed (scripts/deps.sh installs it).";
             }
         }
-        char pattern[] = "/tmp/zephrix-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        folder.emplace("zephrix-e2e");
+        root = folder->path();
         for (const char* dir : {"program", "state", "runtime", "home", "data"}) {
             fs::create_directories(root / dir);
         }
@@ -72,8 +73,8 @@ protected:
                 p->stop();
             }
         }
-        if (!root.empty() && !HasFailure()) {
-            fs::remove_all(root);
+        if (folder && HasFailure()) {
+            folder->keep();
         }
     }
 
@@ -200,6 +201,7 @@ protected:
         run({"xdotool", "click", "1"});
     }
 
+    std::optional<testsupport::TempFolder> folder;  // kept when the test fails
     fs::path root;
     std::string display;
     std::unique_ptr<e2e::ChildProcess> xvfb, openbox, trayer, zephrix;
