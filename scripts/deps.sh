@@ -4,7 +4,7 @@ GATEWAY_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libsodium-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
   xvfb xauth trayer xdotool x11-utils openbox tinyproxy squid imagemagick fonts-dejavu-core
   util-linux
   dpkg-dev debhelper lintian adduser appstream desktop-file-utils

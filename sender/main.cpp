@@ -4,13 +4,13 @@
 
 #include "platform/command_line.h"
 #include "platform/credential_protector.h"
+#include "platform/message_box_error_display.h"
 #include "platform/qt_event_loop.h"
 #include "sender/core/defaults.h"
 #include "sender/session/qt_client_socket.h"
 #include "sender/settings/menu_folder.h"
 #include "sender/settings/settings_file.h"
 #include "sender/window/app_icon.h"
-#include "sender/window/message_box_display.h"
 #include "sender/window/tform1.h"
 
 namespace {
@@ -46,7 +46,9 @@ int main(int argc, char* argv[]) {
         try {
             tolvane::EnterMenuFolder();
         } catch (const std::exception& e) {
-            tolvane::MessageBoxDisplay(nullptr).showError(tolvane::ErrorBoxText(e.what()));
+            platform::MessageBoxErrorDisplay(QString::fromUtf8(tolvane::kAppTitle),
+                                             tolvane::kTextCoding)
+                .showError(platform::ErrorText(e.what()));
             return 1;
         }
     }

@@ -10,6 +10,7 @@
 #include "gateway/report/report_stage.h"
 #include "gateway/report/station_types.h"
 #include "tests/support/fake_main_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -109,17 +110,13 @@ BENCHMARK(BM_LongWeatherLine)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/report-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        return 1;
-    }
-    g_dir = pattern;
+    const testsupport::TempFolder folder("report-bench");
+    g_dir = folder.path();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(g_dir);
     return 0;
 }

@@ -18,6 +18,9 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 struct Switches {
@@ -80,24 +83,19 @@ Sample Take(pid_t pid) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    char pattern[] = "/tmp/tolvane-idle-XXXXXX";
-    const std::string dir = ::mkdtemp(pattern);
+    const testsupport::TempFolder folder("tolvane-idle");
+    const std::string& dir = folder.path();
     std::ofstream(dir + "/wxdata.txt") << "Mar 05 2026 07:09\r\n000/000g000t046\r\n";
     std::ofstream(dir + "/config.txt")
         << "wxdata.txt\r\nfalse\r\n10\r\ntrue\r\n5524.00N\r\n03755.00E\r\nWX Test\r\n"
            "127.0.0.1\r\n9\r\nCALL\r\n-1\r\nUUDD\r\nfalse\r\n192.168.1.1\r\n3128\r\nfalse\r\n"
            "user\r\npassword\r\n";
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) {
-            ::_exit(126);
-        }
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        ::setenv("XDG_CONFIG_HOME", (dir + "/config-home").c_str(), 1);
-        ::execl(TOLVANE_PROGRAM, "tolvane", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    testsupport::Environment env = testsupport::CurrentEnvironment();
+    env.emplace("QT_QPA_PLATFORM", "offscreen");  // unless another is named
+    env["XDG_CONFIG_HOME"] = dir + "/config-home";
+    testsupport::ChildProcess tolvane({TOLVANE_PROGRAM}, env, -1, "/dev/null", dir);
+    const pid_t pid = tolvane.pid();
     // Start-up is not idle time.
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const Sample before = Take(pid);
@@ -106,9 +104,7 @@ int main(int argc, char** argv) {
     const Sample after = Take(pid);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    std::filesystem::remove_all(dir);
+    tolvane.stop();
 
     const double cpuMs = (after.cpuSeconds - before.cpuSeconds) * 1000.0;
     // Per thread, so that a start-up thread that ends meanwhile does not count against the others.

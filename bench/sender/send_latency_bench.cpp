@@ -12,19 +12,21 @@
 #include <memory>
 
 #include "platform/credential_protector.h"
+#include "platform/error_display.h"
 #include "platform/qt_event_loop.h"
-#include "sender/core/error_display.h"
 #include "sender/session/qt_client_socket.h"
 #include "sender/window/tform1.h"
 #include "tests/sender/controls.h"
 #include "tests/support/aprs_sink.h"
 #include "tests/support/http_proxy.h"
+#include "tests/support/qt_application.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Ignore : public tolvane::ErrorDisplay {
+class Ignore : public platform::ErrorDisplay {
 public:
     void showError(const std::string& text) override { last = text; }
     std::string last;
@@ -35,18 +37,10 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 void BM_SendToHandled(benchmark::State& state) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "tolvane_send_bench";
-    static char* argv[] = {name, nullptr};
-    // Kept for the whole run: Qt's own threads outlive a static one.
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    testsupport::QtApplication();
 
-    char pattern[] = "/tmp/tolvane-bench-XXXXXX";
-    const std::string dir = ::mkdtemp(pattern);
+    const testsupport::TempFolder folder("tolvane-bench");
+    const std::string& dir = folder.path();
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     WriteText("wxdata.txt", "Mar 05 2026 07:09\r\n000/000g000t046r000p000P000h72b10132\r\n");
@@ -110,7 +104,6 @@ void BM_SendToHandled(benchmark::State& state) {
         window.hide();
     }
     std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SendToHandled)
     ->Arg(0)

@@ -28,8 +28,10 @@
 #include "gateway/upload/upload_schedule.h"
 #include "platform/qt_event_loop.h"
 #include "tests/support/fake_main_view.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/scripted_upload_socket.h"
 #include "tests/support/simulated_event_loop.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -68,12 +70,8 @@ BENCHMARK(BM_ThirtySimulatedDaysScheduleOnly)->Arg(10)->Arg(999)->Unit(benchmark
 // deliver, refuse, never answer or answer too late at random, and a weather program rewriting its
 // report every five minutes.
 void BM_ThirtySimulatedDaysWithUploads(benchmark::State& st) {
-    std::string folder = fs::is_directory("/dev/shm") ? "/dev/shm/schedule-bench-XXXXXX"
-                                                      : "/tmp/schedule-bench-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr) {
-        st.SkipWithError("no temporary folder");
-        return;
-    }
+    const testsupport::TempFolder folder("schedule-bench",
+                                         fs::is_directory("/dev/shm") ? "/dev/shm" : "");
     const char* const hosts[] = {zephrix::servers::kCwopMain, zephrix::servers::kCwop1,
                                  zephrix::servers::kCwop2, zephrix::servers::kCwop3};
     long long runs = 0;
@@ -90,7 +88,7 @@ void BM_ThirtySimulatedDaysWithUploads(benchmark::State& st) {
         view.callsignText = "CW1234";
         view.lat = {51, 28, "30.000", 0};
         view.lon = {0, 7, "39.000", 0};
-        view.fileLocationText = folder + "/wxreport.txt";
+        view.fileLocationText = folder / "wxreport.txt";
         zephrix::RuntimeState state;
         zephrix::MemoryLastPacketStore store(state);
         testsupport::ScriptedUploadSocket socket(loop);
@@ -139,7 +137,6 @@ void BM_ThirtySimulatedDaysWithUploads(benchmark::State& st) {
             delivered += c.closedBy == "close" ? 1 : 0;
         }
     }
-    fs::remove_all(folder);
     st.counters["runs_per_month"] = static_cast<double>(runs) / st.iterations();
     st.counters["connections_per_month"] = static_cast<double>(connections) / st.iterations();
     st.counters["delivered_per_month"] = static_cast<double>(delivered) / st.iterations();
@@ -148,15 +145,6 @@ BENCHMARK(BM_ThirtySimulatedDaysWithUploads)->Iterations(1)->Unit(benchmark::kMi
 
 // --- Idle wake-ups on the real loop
 // ---------------------------------------------------------------
-
-void EnsureApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "gateway_upload_bench";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-}
 
 // The machine's local time, moved by `shift`: lets the benchmark put the schedule into a slot
 // minute at once instead of waiting for one.
@@ -205,7 +193,7 @@ int IdleMinutes() {
 // The measurement starts right after a tick (or the enabling) and ends inside the handler of the
 // last tick counted, so that it adds no wake-up of its own.
 void BM_IdleWakeupsOnQtLoop(benchmark::State& st) {
-    EnsureApplication();
+    testsupport::QtApplication();
     const bool running = st.range(0) == 1;
     const int minutes = IdleMinutes();
     double wakeupsPerHour = 0;

@@ -19,20 +19,13 @@
 #include "platform/qt_event_loop.h"
 #include "tests/support/aprs_sink.h"
 #include "tests/support/fake_main_view.h"
+#include "tests/support/qt_application.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
-
-void EnsureApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "gateway_upload_bench";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-}
 
 double ProcessCpuMs() {
     rusage usage{};
@@ -58,13 +51,9 @@ Steady::time_point ArrivalOf(const testsupport::AprsSink::Connection& c, std::si
 }
 
 void BM_UploadSessionOnQtLoop(benchmark::State& st) {
-    EnsureApplication();
-    std::string folder = (std::filesystem::temp_directory_path() / "upload-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) {
-        st.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string report = folder + "/wxreport.txt";
+    testsupport::QtApplication();
+    const testsupport::TempFolder folder("upload-bench");
+    const std::string report = folder / "wxreport.txt";
     {
         std::ofstream out(report, std::ios::binary);
         out << "Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n";
@@ -112,7 +101,6 @@ void BM_UploadSessionOnQtLoop(benchmark::State& st) {
         packetToClose += Ms(c.closedAt - packetAt);
         ++sessions;
     }
-    std::filesystem::remove_all(folder);
     if (sessions > 0) {
         st.counters["cpu_ms_per_session"] = cpuMs / sessions;
         st.counters["connect_to_login_ms"] = connectToLogin / sessions;

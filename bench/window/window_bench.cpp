@@ -24,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,43 +37,18 @@ struct Program {
     std::string path;
 };
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-            int passFd = -1) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        for (const std::string& e : extraEnv) {
-            putenv(strdup(e.c_str()));
-        }
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        const int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        if (passFd != -1) {
-            dup2(passFd, 3);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
+using Child = std::unique_ptr<testsupport::ChildProcess>;
 
-void Stop(pid_t pid) {
-    kill(-pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// Starts `argv` with this environment, `extraEnv` added and no session bus; ended when dropped.
+Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+            int passFd = -1) {
+    testsupport::Environment env = testsupport::CurrentEnvironment();
+    for (const std::string& e : extraEnv) {
+        const auto eq = e.find('=');
+        env[e.substr(0, eq)] = e.substr(eq + 1);
     }
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    env.erase("DBUS_SESSION_BUS_ADDRESS");
+    return std::make_unique<testsupport::ChildProcess>(argv, env, passFd);
 }
 
 std::optional<long> WindowPid(Display* display, Window window) {
@@ -91,11 +69,12 @@ std::optional<long> WindowPid(Display* display, Window window) {
 
 // Starts the program and waits for its 551 by 343 window to be mapped; the time that took.
 std::optional<double> StartAndWaitShown(Display* display, const std::vector<std::string>& argv,
-                                        const std::vector<std::string>& env, pid_t& pid) {
+                                        const std::vector<std::string>& env, Child& child) {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True);
     const auto start = Clock::now();
-    pid = Spawn(argv, env);
+    child = Spawn(argv, env);
+    const pid_t pid = child->pid();
     const auto deadline = start + std::chrono::seconds(60);
     while (Clock::now() < deadline) {
         while (XPending(display) > 0) {
@@ -178,13 +157,13 @@ int main(int argc, char* argv[]) {
     }
     const Program programs[] = {{"zephrix", ZEPHRIX_PROGRAM}, {"bare Qt", BARE_PROGRAM}};
 
-    char pattern[] = "/tmp/zephrix-bench-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
+    const testsupport::TempFolder rootFolder("zephrix-bench");
+    const fs::path root = rootFolder.path();
     int fds[2];
     if (pipe(fds) != 0) {
         return 1;
     }
-    const pid_t xvfb = Spawn(
+    Child xvfb = Spawn(
         {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, fds[1]);
     close(fds[1]);
     std::string number;
@@ -198,7 +177,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot open display %s\n", display.c_str());
         return 1;
     }
-    const pid_t trayer = Spawn(
+    Child trayer = Spawn(
         {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
         {"DISPLAY=" + display});
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -209,13 +188,12 @@ int main(int argc, char* argv[]) {
     for (int p = 0; p < 2; ++p) {
         std::vector<double> times;
         for (int i = 0; i < startupRuns; ++i) {
-            pid_t pid = -1;
+            Child child;
             const auto t = StartAndWaitShown(x, {programs[p].path},
-                                             FreshEnvironment(root, display, run++), pid);
+                                             FreshEnvironment(root, display, run++), child);
             if (t) {
                 times.push_back(*t);
             }
-            Stop(pid);
         }
         shown[p] = Median(times);
         std::printf("  %-8s %8.1f\n", programs[p].name, shown[p]);
@@ -223,9 +201,10 @@ int main(int argc, char* argv[]) {
 
     // Both programs idle with their windows shown, and Zephrix once more as it mostly lives:
     // hidden in the tray (settings from its fallback file with "Minimize on startup?" set).
-    pid_t pids[3];
+    Child children[3];
     for (int p = 0; p < 2; ++p) {
-        StartAndWaitShown(x, {programs[p].path}, FreshEnvironment(root, display, run++), pids[p]);
+        StartAndWaitShown(x, {programs[p].path}, FreshEnvironment(root, display, run++),
+                          children[p]);
     }
     {
         const fs::path folder = root / "hidden";
@@ -239,14 +218,14 @@ int main(int argc, char* argv[]) {
                 entry = "ZEPHRIX_STATE_DIR=" + folder.string();
             }
         }
-        pids[2] = Spawn({(folder / "zephrix").string()}, env);
+        children[2] = Spawn({(folder / "zephrix").string()}, env);
     }
     std::this_thread::sleep_for(std::chrono::seconds(5));  // settle after start-up
     long rss[3];
     double cpu0[3];
     for (int p = 0; p < 3; ++p) {
-        rss[p] = ResidentKb(pids[p]);
-        cpu0[p] = CpuSeconds(pids[p]);
+        rss[p] = ResidentKb(children[p]->pid());
+        cpu0[p] = CpuSeconds(children[p]->pid());
     }
     std::printf("Idle for %d s...\n", idleSeconds);
     std::fflush(stdout);
@@ -254,9 +233,9 @@ int main(int argc, char* argv[]) {
     double cpu[3];
     long rssEnd[3];
     for (int p = 0; p < 3; ++p) {
-        cpu[p] = CpuSeconds(pids[p]) - cpu0[p];
-        rssEnd[p] = ResidentKb(pids[p]);
-        Stop(pids[p]);
+        cpu[p] = CpuSeconds(children[p]->pid()) - cpu0[p];
+        rssEnd[p] = ResidentKb(children[p]->pid());
+        children[p].reset();
     }
 
     std::printf("\n%-34s %12s %12s %8s\n", "", programs[0].name, programs[1].name, "ratio");
@@ -272,8 +251,7 @@ int main(int argc, char* argv[]) {
                 rssEnd[2], cpu[2]);
 
     XCloseDisplay(x);
-    Stop(trayer);
-    Stop(xvfb);
-    fs::remove_all(root);
+    trayer.reset();
+    xvfb.reset();
     return 0;
 }

@@ -9,7 +9,7 @@
 
 namespace zephrix {
 
-ZephrixApp::ZephrixApp(MainView& view, StartupWindow& window, ErrorDisplay& errors,
+ZephrixApp::ZephrixApp(MainView& view, StartupWindow& window, platform::ErrorDisplay& errors,
                        platform::EventLoop& loop, const platform::Clock& clock,
                        UploadSocket& socket, SettingsPaths paths)
     : view_(view),

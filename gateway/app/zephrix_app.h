@@ -11,8 +11,8 @@
 #include "gateway/upload/upload_controller.h"
 #include "gateway/upload/upload_schedule.h"
 #include "gateway/upload/upload_socket.h"
-#include "gateway/window/error_display.h"
-#include "gateway/window/error_routing.h"
+#include "platform/error_display.h"
+#include "platform/error_routing.h"
 #include "platform/event_loop.h"
 
 namespace zephrix {
@@ -30,7 +30,7 @@ public:
 class ZephrixApp {
 public:
     /// `loop`, `clock`, `socket`, `view`, `window` and `errors` must outlive the app.
-    ZephrixApp(MainView& view, StartupWindow& window, ErrorDisplay& errors,
+    ZephrixApp(MainView& view, StartupWindow& window, platform::ErrorDisplay& errors,
                platform::EventLoop& loop, const platform::Clock& clock, UploadSocket& socket,
                SettingsPaths paths);
     ~ZephrixApp();
@@ -58,9 +58,9 @@ private:
 
     MainView& view_;
     StartupWindow& window_;
-    ErrorDisplay& errors_;
+    platform::ErrorDisplay& errors_;
     RuntimeState state_;
-    GuardedEventLoop loop_;
+    platform::GuardedEventLoop loop_;
     std::unique_ptr<platform::Timer> connectTimeout_;
     std::unique_ptr<platform::Timer> minuteTimer_;
     std::unique_ptr<platform::Timer> slotFinder_;

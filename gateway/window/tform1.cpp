@@ -21,18 +21,20 @@
 #include "gateway/window/list_box.h"
 #include "gateway/window/spin_boxes.h"
 #include "gateway/window/tray_presence.h"
+#include "platform/qt_text.h"
 #include "platform/text.h"
 
 namespace zephrix {
 
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
+// Zephrix's texts are UTF-8.
+QString Q(std::string_view text) {
+    return platform::ToQString(text, platform::TextCoding::Utf8);
 }
 
 std::string S(const QString& text) {
-    return text.toStdString();
+    return platform::FromQString(text, platform::TextCoding::Utf8);
 }
 
 // What a label shows of report text: its start, marked when cut. The packet is sent whole.
@@ -97,7 +99,8 @@ constexpr int kButtonHeight = 23;
 
 }  // namespace
 
-TForm1::TForm1(ErrorDisplay& errors, std::function<bool()> trayAvailable) : errors_(errors) {
+TForm1::TForm1(platform::ErrorDisplay& errors, std::function<bool()> trayAvailable)
+    : errors_(errors) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zephrix"));
     setWindowIcon(AppIcon());

@@ -7,7 +7,7 @@
 
 #include "gateway/app/zephrix_app.h"
 #include "gateway/core/view.h"
-#include "gateway/window/error_display.h"
+#include "platform/error_display.h"
 
 class QCheckBox;
 class QFileDialog;
@@ -38,7 +38,7 @@ class TForm1 : public QWidget, public MainView, public StartupWindow {
     Q_OBJECT
 public:
     /// `trayAvailable` tells whether the desktop has a tray right now.
-    TForm1(ErrorDisplay& errors, std::function<bool()> trayAvailable);
+    TForm1(platform::ErrorDisplay& errors, std::function<bool()> trayAvailable);
     ~TForm1() override;
 
     /// The logic the buttons call; until it is set they do nothing.
@@ -126,7 +126,7 @@ private:
     PositionRow& row(Axis axis) { return axis == Axis::Latitude ? lat_ : lon_; }
     const PositionRow& row(Axis axis) const { return axis == Axis::Latitude ? lat_ : lon_; }
 
-    ErrorDisplay& errors_;
+    platform::ErrorDisplay& errors_;
     ZephrixApp* app_ = nullptr;
     QFont normalFont_;
 

@@ -8,8 +8,8 @@
 
 #include "gateway/app/zephrix_app.h"
 #include "gateway/upload/qt_upload_socket.h"
-#include "gateway/window/message_box_error_display.h"
 #include "gateway/window/tform1.h"
+#include "platform/message_box_error_display.h"
 #include "platform/qt_event_loop.h"
 
 namespace zephrix {
@@ -29,7 +29,8 @@ public:
     TForm1& window() { return *form_; }
 
 private:
-    MessageBoxErrorDisplay errors_;
+    platform::MessageBoxErrorDisplay errors_{QString::fromLatin1(kApplicationTitle),
+                                             platform::TextCoding::Utf8};
     platform::QtEventLoop loop_;
     platform::SystemClock clock_;
     QtUploadSocket socket_;

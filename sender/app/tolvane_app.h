@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/credential_protector.h"
+#include "platform/error_display.h"
 #include "platform/event_loop.h"
 #include "platform/files.h"
-#include "sender/core/error_display.h"
 #include "sender/core/sender_view.h"
 #include "sender/session/client_socket.h"
 #include "sender/session/sender_session.h"
@@ -36,7 +36,7 @@ public:
         platform::EventLoop& loop;
         const platform::Clock& clock;
         ClientSocket& socket;
-        ErrorDisplay& errors;
+        platform::ErrorDisplay& errors;
         const platform::CredentialProtector& protector;
         /// How the report watch looks at the report file.
         FileLook lookAtFile = platform::LookAtFile;

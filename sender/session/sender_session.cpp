@@ -92,7 +92,7 @@ bool IsSuccessStatus(const std::string& statusLine) {
 }  // namespace
 
 SenderSession::SenderSession(SenderView& view, ClientSocket& socket, platform::EventLoop& loop,
-                             const platform::Clock& clock, ErrorDisplay& errors)
+                             const platform::Clock& clock, platform::ErrorDisplay& errors)
     : view_(view),
       socket_(socket),
       clock_(clock),

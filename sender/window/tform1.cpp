@@ -5,23 +5,21 @@
 #include <QProxyStyle>
 #include <QShowEvent>
 
+#include "platform/message_box_error_display.h"
+#include "platform/qt_text.h"
 #include "platform/text.h"
 #include "sender/core/defaults.h"
 #include "sender/window/app_icon.h"
-#include "sender/window/message_box_display.h"
 
 namespace tolvane {
 namespace {
 
-// Tolvane's texts are 8-bit and go to the wire and to config.txt exactly as they stand: each byte
-// is one character of a box and back, never decoded as UTF-8 by the locale (which would turn a
-// lone 0xB0, the degree sign of older weather programs, into U+FFFD).
 QString FromText(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return platform::ToQString(text, kTextCoding);
 }
 
 std::string ToText(const QString& text) {
-    return text.toLatin1().toStdString();
+    return platform::FromQString(text, kTextCoding);
 }
 
 // The password boxes show "*" for each character, whatever the style would use.
@@ -84,9 +82,10 @@ TForm1::TForm1(Services services, QWidget* parent)
     setDefaults();
     setTabOrder();
 
-    ErrorDisplay* errors = services.errors;
+    platform::ErrorDisplay* errors = services.errors;
     if (errors == nullptr) {
-        messageBox_ = std::make_unique<MessageBoxDisplay>(this);
+        messageBox_ = std::make_unique<platform::MessageBoxErrorDisplay>(
+            QString::fromUtf8(kAppTitle), kTextCoding, this);
         errors = messageBox_.get();
     }
     TolvaneApp::Services appServices{services.loop, services.clock, services.socket, *errors,

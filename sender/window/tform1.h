@@ -16,13 +16,19 @@
 #include <vector>
 
 #include "platform/credential_protector.h"
+#include "platform/error_display.h"
 #include "platform/event_loop.h"
+#include "platform/qt_text.h"
 #include "sender/app/tolvane_app.h"
-#include "sender/core/error_display.h"
 #include "sender/core/sender_view.h"
 #include "sender/session/client_socket.h"
 
 namespace tolvane {
+
+/// Tolvane's texts are 8-bit and go to the wire and to config.txt exactly as they stand: each byte
+/// is one character of a box, a label or an error box, and back, never decoded as UTF-8 by the
+/// locale (which would turn a lone 0xB0, the degree sign of older weather programs, into U+FFFD).
+inline constexpr platform::TextCoding kTextCoding = platform::TextCoding::Latin1;
 
 class TForm1 : public QWidget, public SenderView {
     Q_OBJECT
@@ -33,7 +39,7 @@ public:
         ClientSocket& socket;
         const platform::CredentialProtector& protector;
         /// Where errors are shown; nullptr for the application's message box.
-        ErrorDisplay* errors = nullptr;
+        platform::ErrorDisplay* errors = nullptr;
         /// Asks the user for the report file; empty for the system's file-open dialog. An empty
         /// answer is a cancel.
         std::function<QString(QWidget*)> pickFile;
@@ -127,7 +133,7 @@ private:
     QPushButton* ButtonWXUpdate;
     QPlainTextEdit* Memo1;
 
-    std::unique_ptr<ErrorDisplay> messageBox_;
+    std::unique_ptr<platform::ErrorDisplay> messageBox_;
     std::function<QString(QWidget*)> pickFile_;
     std::unique_ptr<TolvaneApp> app_;
     bool shown_ = false;

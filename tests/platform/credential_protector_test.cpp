@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,12 +20,8 @@ using platform::CredentialProtector;
 
 class CredentialProtectorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/protector-test-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string dir_;
+    testsupport::TempFolder folder_{"protector-test"};
+    const std::string dir_ = folder_.path();
 };
 
 TEST_F(CredentialProtectorTest, RoundTripWithoutCommaOrLineBreakAndNoPlainText) {

@@ -19,16 +19,12 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/files-test-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     void put(const std::string& name, const std::string& bytes) const {
         std::ofstream(path(name), std::ios::binary) << bytes;
     }
-    std::string dir_;
+    testsupport::TempFolder folder_{"files-test"};
+    const std::string dir_ = folder_.path();
 };
 
 std::pair<std::string, std::string> FirstTwo(const std::string& file, platform::LineEnds ends) {

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using sendertest::RunEvents;
-using sendertest::WaitFor;
+using sendertest::WaitUntil;
 using testsupport::AprsSink;
 using tolvane::QtClientSocket;
 
@@ -148,7 +148,7 @@ TEST_F(QtClientSocketTest, CloseDeliversEverythingAlthoughTheGreetingWasNeverRea
     });
     start(socket, sink.port());
     EXPECT_TRUE(events.empty()) << "nothing happens inside open()";
-    ASSERT_TRUE(WaitFor([&] { return saw("connected"); }));
+    ASSERT_TRUE(WaitUntil([&] { return saw("connected"); }));
     EXPECT_EQ(duringClose, (std::vector<std::string>{"connected", "disconnected"}))
         << "the disconnect event runs inside close()";
 
@@ -168,7 +168,7 @@ TEST_F(QtClientSocketTest, ARefusedConnectIsAnEventWithTheWinsockNumber) {
     attach(socket);
     start(socket, sink.port());
     EXPECT_TRUE(events.empty());
-    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !events.empty(); }));
     EXPECT_EQ(events, std::vector<std::string>{"error 10061"});
     EXPECT_FALSE(socket.active());
 }
@@ -178,7 +178,7 @@ TEST_F(QtClientSocketTest, APortOutsideTheRangeIsNotCutTo16Bits) {
     QtClientSocket socket;
     attach(socket);
     start(socket, sink.port() + 65536);
-    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !events.empty(); }));
     EXPECT_EQ(events, std::vector<std::string>{"error 10049"});
     EXPECT_EQ(sink.connections().size(), 0u);
 }
@@ -196,7 +196,7 @@ TEST_F(QtClientSocketTest, AnAbandonedAttemptLeavesNoEventAndTheNextOneWorks) {
     socket.abandon();
     EXPECT_FALSE(socket.active());
     start(socket, sink.port());
-    ASSERT_TRUE(WaitFor([&] { return saw("connected"); }));
+    ASSERT_TRUE(WaitUntil([&] { return saw("connected"); }));
     EXPECT_EQ(events.front(), "connected");
     socket.close();
     ASSERT_TRUE(sink.waitForClosed(1, 20s));
@@ -207,10 +207,10 @@ TEST_F(QtClientSocketTest, DataAndThePeersCloseComeAsEventsWhileOpen) {
     QtClientSocket socket;
     attach(socket);
     start(socket, sink.port());
-    ASSERT_TRUE(WaitFor([&] { return saw("read"); }));
+    ASSERT_TRUE(WaitUntil([&] { return saw("read"); }));
     EXPECT_EQ(socket.readAll(), "# banner\r\n");
     socket.sendText("one line\r\n");
-    ASSERT_TRUE(WaitFor([&] { return saw("disconnected"); }));
+    ASSERT_TRUE(WaitUntil([&] { return saw("disconnected"); }));
     EXPECT_FALSE(socket.active());
     EXPECT_EQ(events.front(), "connected");
     EXPECT_EQ(events.back(), "disconnected");
@@ -221,11 +221,12 @@ TEST_F(QtClientSocketTest, CloseEndsTheConnectionInOrderAtOnce) {
     QtClientSocket socket;
     attach(socket);
     start(socket, peer.port());
-    ASSERT_TRUE(WaitFor([&] { return saw("connected"); }));
+    ASSERT_TRUE(WaitUntil([&] { return saw("connected"); }));
     socket.sendText("x\r\n");
     socket.close();
     EXPECT_FALSE(socket.active());
-    EXPECT_TRUE(WaitFor([&] { return peer.sawEndOfData(); })) << "no orderly end reached the peer";
+    EXPECT_TRUE(WaitUntil([&] { return peer.sawEndOfData(); }))
+        << "no orderly end reached the peer";
 }
 
 // Why a client must not close over bytes it has not read: the close becomes a reset, the server's
@@ -256,7 +257,7 @@ TEST_F(QtClientSocketTest, AFailedSendClosesRunsTheDisconnectEventAndRaises) {
     QtClientSocket socket;
     attach(socket);
     start(socket, peer.port());
-    ASSERT_TRUE(WaitFor([&] { return saw("connected"); }));
+    ASSERT_TRUE(WaitUntil([&] { return saw("connected"); }));
     events.clear();
     // From here on no events are processed, so only the send can notice the reset.
     peer.go();

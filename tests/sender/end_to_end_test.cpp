@@ -99,7 +99,7 @@ protected:
         const std::size_t before = w.logLines().size();
         const std::size_t errors = harness.errors.messages.size();
         Control<QPushButton>(w, "ButtonSend")->click();
-        return WaitFor([&] {
+        return WaitUntil([&] {
             const Lines log = w.logLines();
             return (log.size() > before && log.back() == "Disconnect") ||
                    harness.errors.messages.size() > errors;
@@ -241,7 +241,7 @@ TEST_F(EndToEndTest, ARefusedConnectionShowsTheAsynchronousError) {
     AprsSink refusing(AprsSink::Mode::Refuse);
     tolvane::TForm1& w = create(Route::Direct, refusing.port());
     Control<QPushButton>(w, "ButtonSend")->click();
-    ASSERT_TRUE(WaitFor([&] { return !harness.errors.messages.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !harness.errors.messages.empty(); }));
     EXPECT_EQ(harness.errors.messages, Lines{"Asynchronous socket error 10061."});
     EXPECT_EQ(w.logLines(), (Lines{"Direct connect to 127.0.0.1", "IP address = 127.0.0.1"}));
     // The next send opens a new connection.

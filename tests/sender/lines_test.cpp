@@ -1,5 +1,5 @@
-// The texts a send builds, the host look-up, the error box's full stop, the Winsock numbers and
-// the timer's interval, as tables.
+// The texts a send builds, the host look-up, the Winsock numbers and the timer's interval, as
+// tables.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,7 +8,6 @@
 
 #include "platform/winsock_errors.h"
 #include "sender/app/tolvane_app.h"
-#include "sender/core/error_display.h"
 #include "sender/session/client_socket.h"
 #include "sender/session/packet.h"
 #include "sender/session/resolver.h"
@@ -104,26 +103,6 @@ TEST(ResolveDottedAddress, FirstIPv4AddressAsUnsignedDecimals) {
         EXPECT_EQ(ResolveDottedAddress(c.host, address), c.ok) << c.host;
         EXPECT_EQ(address, c.address) << c.host;
     }
-}
-
-TEST(ErrorBoxText, FullStopOnlyAfterCharactersThatComeAfterIt) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"File not found", "File not found."},
-        {"Asynchronous socket error 10061", "Asynchronous socket error 10061."},
-        {"'x' is not a valid integer value", "'x' is not a valid integer value."},
-        {"Windows socket error: Broken pipe (10054), on API 'send'",
-         "Windows socket error: Broken pipe (10054), on API 'send'"},
-        {"Done.", "Done."},
-        {"Stop!", "Stop!"},
-        {"ends in a blank ", "ends in a blank "},
-        {"ends in a slash/", "ends in a slash/."},
-        {"ends in a comma,", "ends in a comma,"},
-        {"", ""},
-    };
-    for (const auto& [message, shown] : cases) {
-        EXPECT_EQ(ErrorBoxText(message), shown);
-    }
-    EXPECT_EQ(ErrorBoxText("caf\xE9"), "caf\xE9.");  // an 8-bit character comes after "."
 }
 
 TEST(SocketMessages, TheTextsTheErrorBoxShows) {

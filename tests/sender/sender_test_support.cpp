@@ -8,54 +8,27 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/errors.h"
-#include "tests/support/gui_application.h"
+#include "tests/support/qt_application.h"
 
 namespace sendertest {
 
 void EnsureApp() {
-    testsupport::GuiApplication();
+    testsupport::QtApplication();
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return done();
-        }
-        RunEvents(10ms);
-    }
-    return true;
-}
-
-void RunEvents(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(duration.count()), Qt::PreciseTimer, &loop,
-                       &QEventLoop::quit);
-    loop.exec();
-}
-
-TempCurrentFolder::TempCurrentFolder() {
-    char pattern[] = "/tmp/tolvane-test-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-    previous_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(path_);
+TempCurrentFolder::TempCurrentFolder() : previous_(std::filesystem::current_path().string()) {
+    std::filesystem::current_path(folder_.path());
 }
 
 TempCurrentFolder::~TempCurrentFolder() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

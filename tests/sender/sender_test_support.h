@@ -14,9 +14,11 @@
 #include "platform/credential_protector.h"
 #include "platform/event_loop.h"
 #include "platform/qt_event_loop.h"
-#include "sender/core/error_display.h"
 #include "sender/session/client_socket.h"
 #include "sender/window/tform1.h"
+#include "tests/support/recording_error_display.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace sendertest {
 
@@ -25,11 +27,8 @@ using namespace std::chrono_literals;
 /// The one QApplication of the test program (offscreen unless told otherwise).
 void EnsureApp();
 
-/// Runs the Qt event loop until `done` holds or `timeout` passes; true when it holds.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s);
-
-/// Runs the Qt event loop for `duration`.
-void RunEvents(std::chrono::milliseconds duration);
+using testsupport::RunEvents;
+using testsupport::WaitUntil;
 
 /// A fresh folder that is the current folder for the object's life.
 class TempCurrentFolder {
@@ -38,12 +37,12 @@ public:
     ~TempCurrentFolder();
     TempCurrentFolder(const TempCurrentFolder&) = delete;
     TempCurrentFolder& operator=(const TempCurrentFolder&) = delete;
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return folder_.path(); }
     /// `name` inside the folder.
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string file(const std::string& name) const { return folder_ / name; }
 
 private:
-    std::string path_;
+    testsupport::TempFolder folder_{"tolvane-test"};
     std::string previous_;
 };
 
@@ -52,12 +51,7 @@ void WriteFile(const std::string& path, const std::string& bytes);
 /// Every byte of `path`; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
-/// Records what the error box would show.
-class RecordingErrorDisplay : public tolvane::ErrorDisplay {
-public:
-    void showError(const std::string& text) override { messages.push_back(text); }
-    std::vector<std::string> messages;
-};
+using testsupport::RecordingErrorDisplay;
 
 /// Always the same UTC time.
 class FixedClock : public platform::Clock {

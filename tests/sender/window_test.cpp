@@ -172,7 +172,7 @@ TEST_F(WindowTest, TabOrderGroupByGroup) {
 TEST_F(WindowTest, SendHasTheFocusWhenTheWindowIsFirstShown) {
     TForm1& w = harness.create(socket);
     w.show();
-    ASSERT_TRUE(WaitFor([&] { return w.focusWidget() != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return w.focusWidget() != nullptr; }));
     EXPECT_EQ(w.focusWidget(), Control<QPushButton>(w, "ButtonSend"));
 }
 

@@ -1,5 +1,8 @@
-// Running part of a test in a child process: as an unprivileged user (tests run as root in CI,
-// and root ignores file permissions), or in a private mount namespace with a small file system.
+// Child processes of tests and benchmarks. Programs they start (a display, a proxy, the program
+// under test), each in its own process group with its own environment, ended and reaped by the
+// test. And part of a test run in a forked child: as an unprivileged user (tests run as root in
+// CI, and root ignores file permissions), in a private mount namespace with a small file system,
+// or beside the test, holding something until the test lets it go.
 #pragma once
 
 #include <grp.h>
@@ -10,13 +13,60 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "tests/support/patience.h"
 
 namespace testsupport {
+
+using Environment = std::map<std::string, std::string>;
+
+/// This process's environment, as a map to change before starting a child.
+Environment CurrentEnvironment();
+
+/// True when `program` is found on PATH.
+bool OnPath(const std::string& program);
+
+/// A program started by the test, ended (SIGTERM to its process group, then SIGKILL) and reaped
+/// when the object ends.
+class ChildProcess {
+public:
+    /// Starts `argv` with `env`, its output appended to `logFile`, in `folder` (empty: this
+    /// process's); `passFd`, when not -1, is handed to the child as fd 3.
+    ChildProcess(const std::vector<std::string>& argv, const Environment& env, int passFd = -1,
+                 const std::string& logFile = "/dev/null", const std::string& folder = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    /// The exit code once the child has ended within `timeout`; -1 for a signal.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    bool running();
+    /// SIGTERM, then SIGKILL after a grace period; reaps the child.
+    void stop();
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+struct ProgramResult {
+    int exitCode = -1;
+    std::string output;  // standard output
+};
+
+/// Runs `argv` to its end (at most `timeout`) and gives its exit code and output.
+ProgramResult RunProgram(const std::vector<std::string>& argv, const Environment& env,
+                         std::chrono::milliseconds timeout = kPatience);
 
 /// How a child ended and the text it handed back.
 struct ChildResult {
@@ -91,6 +141,34 @@ inline ChildResult RunInChild(const std::function<std::string()>& setup,
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+/// Part of a test run in a forked child beside the test: `body` runs in the child and gets a
+/// function that hands a text to the test once and then holds the child, with all that `body`
+/// has made, until the test releases or kills it. The child never outlives `watchdogSeconds`.
+class ChildAlongside {
+public:
+    using Report = std::function<void(const std::string&)>;
+
+    /// Starts the child and returns once `body` has reported (or the child has ended).
+    explicit ChildAlongside(const std::function<void(const Report&)>& body,
+                            unsigned watchdogSeconds = 120);
+    /// Releases the child.
+    ~ChildAlongside();
+    ChildAlongside(const ChildAlongside&) = delete;
+    ChildAlongside& operator=(const ChildAlongside&) = delete;
+
+    /// What the child reported; empty when it ended without a report.
+    const std::string& report() const { return report_; }
+    /// Lets `body` go on from its report and return, and reaps the child.
+    void release();
+    /// Ends the child at once (SIGKILL), as a crash would, and reaps it.
+    void kill();
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    std::string report_;
+};
 
 /// In a child: become the user "nobody" (group "nogroup") when running as root; an unprivileged
 /// user stays who it is. Returns an empty text or why it failed.

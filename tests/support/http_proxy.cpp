@@ -1,21 +1,17 @@
 #include "tests/support/http_proxy.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
-
-#include "tests/support/temp_folder.h"
+#include <vector>
 
 namespace testsupport {
 namespace {
@@ -71,14 +67,11 @@ int FreeLoopbackPort() {
     return ntohs(addr.sin_port);
 }
 
-HttpProxy::HttpProxy(Kind kind, int connectPort) : kind_(kind) {
-    char pattern[] = "/tmp/tolvane-proxy-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    ::chmod(dir_.c_str(), 0755);
+HttpProxy::HttpProxy(Kind kind, int connectPort) : kind_(kind), folder_("tolvane-proxy") {
     if (kind_ == Kind::Squid && ::geteuid() == 0) {
         // Squid writes its logs after giving up root for the "proxy" user.
         if (const passwd* proxy = ::getpwnam("proxy")) {
-            (void)!::chown(dir_.c_str(), proxy->pw_uid, proxy->pw_gid);
+            (void)!::chown(folder_.path().c_str(), proxy->pw_uid, proxy->pw_gid);
         }
     }
     // The port is asked of the system, then handed to the proxy; another taker in between is met
@@ -88,43 +81,30 @@ HttpProxy::HttpProxy(Kind kind, int connectPort) : kind_(kind) {
     }
 }
 
-HttpProxy::~HttpProxy() {
-    stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
+HttpProxy::~HttpProxy() = default;
 
 std::string HttpProxy::log() const {
-    std::string all = ReadWholeFile(dir_ + "/log");
+    std::string all = ReadWholeFile(folder_ / "log");
     if (kind_ == Kind::Squid) {
-        all += ReadWholeFile(dir_ + "/cache.log") + ReadWholeFile(dir_ + "/access.log");
+        all += ReadWholeFile(folder_ / "cache.log") + ReadWholeFile(folder_ / "access.log");
     }
     return all;
 }
 
 void HttpProxy::start(int port, int connectPort) {
-    const std::string conf = dir_ + (kind_ == Kind::Squid ? "/squid.conf" : "/tinyproxy.conf");
-    WriteWholeFile(conf, kind_ == Kind::Squid ? SquidConfig(dir_, port, connectPort)
+    const std::string conf = folder_ / (kind_ == Kind::Squid ? "squid.conf" : "tinyproxy.conf");
+    WriteWholeFile(conf, kind_ == Kind::Squid ? SquidConfig(folder_.path(), port, connectPort)
                                               : TinyproxyConfig(port, connectPort));
     ::chmod(conf.c_str(), 0644);
-    const std::string log = dir_ + "/log";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        if (kind_ == Kind::Squid) {
-            // In the foreground, as one process that a signal ends.
-            ::execlp("squid", "squid", "-N", "-f", conf.c_str(), nullptr);
-        } else {
-            ::execlp("tinyproxy", "tinyproxy", "-d", "-c", conf.c_str(), nullptr);
-        }
-        ::_exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    // Squid in the foreground, as one process that a signal ends.
+    const std::vector<std::string> argv =
+        kind_ == Kind::Squid ? std::vector<std::string>{"squid", "-N", "-f", conf}
+                             : std::vector<std::string>{"tinyproxy", "-d", "-c", conf};
+    process_ = std::make_unique<ChildProcess>(argv, CurrentEnvironment(), -1, folder_ / "log");
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (!process_->running()) {
+            process_.reset();
             return;  // it could not start (the port was taken): try another
         }
         if (Accepts(port)) {
@@ -133,24 +113,7 @@ void HttpProxy::start(int port, int connectPort) {
         }
         std::this_thread::sleep_for(20ms);
     }
-    stop();
-}
-
-void HttpProxy::stop() {
-    if (pid_ <= 0) {
-        return;
-    }
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 1000; ++i) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    process_.reset();
 }
 
 }  // namespace testsupport

@@ -4,9 +4,11 @@
 // user, so its folder is handed to that user.
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace testsupport {
 
@@ -32,11 +34,10 @@ public:
 
 private:
     void start(int port, int connectPort);
-    void stop();
 
     Kind kind_;
-    std::string dir_;
-    pid_t pid_ = -1;
+    TempFolder folder_;
+    std::unique_ptr<ChildProcess> process_;  // ended before its folder goes
     int port_ = 0;
 };
 

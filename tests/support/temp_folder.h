@@ -14,12 +14,14 @@ namespace testsupport {
 
 class TempFolder {
 public:
-    /// A new folder under $TMPDIR (or /tmp), open to every user so that a test can run parts of
-    /// itself as an unprivileged user.
-    explicit TempFolder(const std::string& prefix = "gateway-test") {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" +
-                              prefix + "-XXXXXX";
+    /// A new folder in `parent`, or else under $TMPDIR (or /tmp), open to every user so that a
+    /// test can run parts of itself as an unprivileged user.
+    explicit TempFolder(const std::string& prefix = "gateway-test", std::string parent = {}) {
+        if (parent.empty()) {
+            const char* base = std::getenv("TMPDIR");
+            parent = base != nullptr && *base != '\0' ? base : "/tmp";
+        }
+        std::string pattern = parent + "/" + prefix + "-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed for " + pattern);
         }
@@ -27,6 +29,9 @@ public:
         ::chmod(path_.c_str(), 0755);
     }
     ~TempFolder() {
+        if (kept_) {
+            return;
+        }
         std::error_code ignored;
         // Folders a test made read-only must be opened again before they can be emptied.
         for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
@@ -43,9 +48,12 @@ public:
     const std::string& path() const { return path_; }
     /// The path of `name` inside the folder.
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    /// Leaves the folder and all in it in place, for a failed run to be looked into.
+    void keep() { kept_ = true; }
 
 private:
     std::string path_;
+    bool kept_ = false;
 };
 
 /// The whole content of a file; empty when it cannot be read.

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
@@ -36,18 +35,15 @@ public:
 class ZephrixAppOnPlainFields : public ::testing::Test {
 protected:
     ZephrixAppOnPlainFields() {
-        paths =
-            zephrix::SettingsPaths::InFolder(dir.filePath(QStringLiteral("state")).toStdString(),
-                                             dir.filePath(QStringLiteral("zephrix")).toStdString());
-        QFile report(dir.filePath(QStringLiteral("wxreport.txt")));
+        paths = zephrix::SettingsPaths::InFolder(dir / "state", dir / "zephrix");
+        QFile report(QString::fromStdString(dir / "wxreport.txt"));
         report.open(QIODevice::WriteOnly);
         report.write("Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n");
     }
 
     void saveSettings(const std::string& callsign) {
         zephrix::TypedStore key(paths.storeFile(), names::kSettingsKey);
-        key.writeString(names::kFileLocation,
-                        dir.filePath(QStringLiteral("wxreport.txt")).toStdString());
+        key.writeString(names::kFileLocation, dir / "wxreport.txt");
         for (const char* name : {names::kLatDeg, names::kLatMin, names::kLonDeg, names::kLonMin,
                                  names::kLatHem, names::kLonHem}) {
             key.writeInteger(name, 0);
@@ -62,7 +58,7 @@ protected:
         key.writeBool(names::kAutoServer, false);
     }
 
-    QTemporaryDir dir;
+    testsupport::TempFolder dir;
     zephrix::SettingsPaths paths;
     testsupport::SimulatedEventLoop loop;
     testsupport::SimulatedClock clock{loop, {2024, 5, 1, 9, 21, 40, 0}};
@@ -141,10 +137,11 @@ TEST_F(ZephrixAppOnPlainFields, AStoreThatTakesNoChangeIsReadOnlyAndAPacketGoesO
     // The administrator's store: the database may be written by everyone, its folder only by
     // the administrator, so no journal can be made there. The report lies in a folder the user
     // may write, for its copy.
-    ASSERT_TRUE(QFile::setPermissions(
-        dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                        QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
-    const std::string wx = dir.filePath(QStringLiteral("wx")).toStdString();
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(dir.path()),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                          QFile::ExeGroup));
+    const std::string wx = dir / "wx";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(wx)));
     ASSERT_EQ(::chmod(wx.c_str(), 0777), 0);
     const std::string report = wx + "/wxreport.txt";

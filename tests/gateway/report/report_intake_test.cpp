@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -21,15 +25,7 @@ using zephrix::ReadReport;
 
 class ReportIntakeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/report-intake-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        // Open to other users: some cases run as an unprivileged user in a child process.
-        ::chmod(dir_.c_str(), 0755);
-        state_.currentPacket = "previous packet\r\n";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { state_.currentPacket = "previous packet\r\n"; }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     void put(const std::string& name, const std::string& bytes) const {
@@ -40,7 +36,9 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
 
-    std::string dir_;
+    // Open to other users: some cases run as an unprivileged user in a child process.
+    testsupport::TempFolder folder_{"report-intake"};
+    const std::string dir_ = folder_.path();
     zephrix::RuntimeState state_;
 };
 
@@ -171,28 +169,8 @@ TEST_F(ReportIntakeTest, AnyReportContentIsRead) {
 // Runs `body` in a child process as an unprivileged user (root ignores file permissions) and
 // gives back what it returned, or -1 when the child could not run it.
 int RunUnprivileged(const std::function<int()>& body) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() == 0 && nobody == nullptr) {
-        return -1;
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return -1;
-    }
-    if (child == 0) {
-        if (::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-                ::setuid(nobody->pw_uid) != 0) {
-                ::_exit(255);
-            }
-        }
-        ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
+    const auto result = testsupport::RunUnprivileged([&] { return std::to_string(body()); });
+    return result.code == 0 ? std::stoi(result.output) : -1;
 }
 
 // What a child can hand back in its exit status: the outcome, UploadBusy, CurrentPacket kept.

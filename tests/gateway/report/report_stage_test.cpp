@@ -9,6 +9,7 @@
 #include "gateway/report/station_types.h"
 #include "platform/errors.h"
 #include "tests/support/fake_main_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -27,9 +28,6 @@ public:
 class ReportStageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/report-stage-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         view_.setStationNames(zephrix::StationNames());
         view_.selectStation("Davis Vantage Pro");
         view_.callsignText = "N0CALL";
@@ -39,7 +37,6 @@ protected:
         view_.fileLocationText = dir_ + "/wxreport.txt";
         writeReport("Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     void writeReport(const std::string& bytes) const {
         std::ofstream(view_.fileLocationText, std::ios::binary) << bytes;
@@ -51,7 +48,8 @@ protected:
         state_.uploadBusy = false;
     }
 
-    std::string dir_;
+    testsupport::TempFolder folder_{"report-stage"};
+    const std::string dir_ = folder_.path();
     testsupport::FakeMainView view_;
     zephrix::RuntimeState state_;
     zephrix::MemoryLastPacketStore store_{state_};

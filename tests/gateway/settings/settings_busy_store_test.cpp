@@ -10,6 +10,7 @@
 
 #include "settings_fixture.h"
 #include "store_database.h"
+#include "tests/support/child_process.h"
 
 namespace settingstest {
 namespace {
@@ -19,62 +20,26 @@ namespace names = zephrix::names;
 /// Another process with a write transaction open on the store, until the object ends.
 class OtherProcessWriting {
 public:
-    explicit OtherProcessWriting(const std::string& storeFile) {
-        int locked[2];
-        int release[2];
-        if (::pipe(locked) != 0 || ::pipe(release) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(locked[0]);
-            ::close(release[1]);
-            ::alarm(120);  // never outlives a test that forgot it
-            char byte = 'x';
-            std::unique_ptr<StoreDatabase> db;  // open, with its transaction, until the exit
-            try {
-                db = std::make_unique<StoreDatabase>(storeFile);
-                db->exec("BEGIN IMMEDIATE");
-                db->exec("UPDATE store_values SET data = data WHERE name = 'TestWrite'");
-            } catch (const std::exception&) {
-                byte = 'f';
-            }
-            if (::write(locked[1], &byte, 1) != 1 || byte != 'x') {
-                ::_exit(1);
-            }
-            ::read(release[0], &byte, 1);  // returns when the parent closes its end
-            ::_exit(0);                    // the transaction ends with the process
-        }
-        ::close(locked[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char byte = 0;
-        const bool ok = ::read(locked[0], &byte, 1) == 1 && byte == 'x';
-        ::close(locked[0]);
-        if (!ok) {
-            stop();
+    explicit OtherProcessWriting(const std::string& storeFile)
+        : child_([&](const testsupport::ChildAlongside::Report& report) {
+              std::unique_ptr<StoreDatabase> db;  // open, with its transaction, until the exit
+              try {
+                  db = std::make_unique<StoreDatabase>(storeFile);
+                  db->exec("BEGIN IMMEDIATE");
+                  db->exec("UPDATE store_values SET data = data WHERE name = 'TestWrite'");
+              } catch (const std::exception&) {
+                  report("f");
+                  return;
+              }
+              report("x");  // holds the transaction until the object ends
+          }) {
+        if (child_.report() != "x") {
             throw std::runtime_error("the other process could not lock the store");
         }
     }
-    ~OtherProcessWriting() { stop(); }
-    OtherProcessWriting(const OtherProcessWriting&) = delete;
-    OtherProcessWriting& operator=(const OtherProcessWriting&) = delete;
 
 private:
-    void stop() {
-        if (release_ >= 0) {
-            ::close(release_);
-            release_ = -1;
-        }
-        if (pid_ > 0) {
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-    }
-
-    pid_t pid_ = -1;
-    int release_ = -1;
+    testsupport::ChildAlongside child_;
 };
 
 /// A window that runs `onInterval` once, right after the load has set the interval.

@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include "platform/qt_event_loop.h"
 #include "tests/support/aprs_sink.h"
 #include "tests/support/qt_application.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ using namespace std::chrono_literals;
 using testsupport::AprsSink;
 using zephrix::QtUploadSocket;
 
-constexpr auto kPatience = 10s;
+using testsupport::kPatience;
+using testsupport::WaitUntil;
 
 // True when a TCP connection to or from `port` is on its way out after an orderly close
 // (FIN_WAIT1, FIN_WAIT2, TIME_WAIT, CLOSING, LAST_ACK).
@@ -98,22 +99,11 @@ class QtUploadSocketTest : public ::testing::Test {
 protected:
     QtUploadSocketTest() { testsupport::QtApplication(); }
 
-    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > limit.count()) {
-                return false;
-            }
-            loop.wait(10ms);
-        }
-        return true;
-    }
     // Lets every event queued so far run.
     void drain() {
         bool ran = false;
         loop.post([&] { ran = true; });
-        waitUntil([&] { return ran; });
+        WaitUntil([&] { return ran; });
     }
     void configure(const std::string& addr, const std::string& port) {
         rec.call([&] {
@@ -138,19 +128,19 @@ TEST_F(QtUploadSocketTest, DeliversTwoTextsWithOneEventEachAndClosesOnce) {
     socket.setHandlers(rec.handlers());
     connectTo("127.0.0.1", sink.portText());
     EXPECT_EQ(rec.dataSent, 0) << "the connection event comes later, never inside connect";
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 1; }));
     EXPECT_EQ(socket.state(), QtUploadSocket::State::Connected);
 
     rec.call([&] { socket.sendText("user N0CALL pass -1 vers Zephrix 1.9.8.0\r\n"); });
     EXPECT_EQ(rec.dataSent, 1) << "send-complete never comes inside the send";
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 2; }));
     rec.call([&] { socket.sendText("N0CALL>APRS,TCPXX*:@140935z\r\n"); });
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 3; }));
     rec.call([&] { socket.sendText(""); });  // queues nothing, no event
     ASSERT_TRUE(sink.waitForConnections(1, kPatience));
 
     // The bytes must have reached the peer before the close, which drops what is still held.
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         const auto c = sink.connections();
         return !c.empty() && c[0].data().size() >= 70;
     }));
@@ -175,12 +165,12 @@ TEST_F(QtUploadSocketTest, TwoQuickSendsGiveTwoEvents) {
     AprsSink sink;
     socket.setHandlers(rec.handlers());
     connectTo("127.0.0.1", sink.portText());
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 1; }));
     rec.call([&] {
         socket.sendText("one\r\n");
         socket.sendText("two\r\n");
     });
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 3; }));
     drain();
     EXPECT_EQ(rec.dataSent, 3);
     socket.abort();
@@ -194,7 +184,7 @@ TEST_F(QtUploadSocketTest, SettingsChangeOnlyWhileClosed) {
     rec.call([&] { socket.setAddr("  127.0.0.1 "); });
     EXPECT_EQ(socket.addr(), "127.0.0.1") << "blanks around a setting are trimmed";
     connectTo("127.0.0.1", sink.portText());
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 1; }));
 
     rec.call([&] {
         socket.setAddr(" 127.0.0.1");     // equal once trimmed: accepted
@@ -271,7 +261,7 @@ TEST_F(QtUploadSocketTest, NameIsLookedUpInsideConnect) {
     socket.setHandlers(rec.handlers());
     connectTo("localhost", sink.portText());
     EXPECT_EQ(socket.state(), QtUploadSocket::State::Connecting);
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 1; }));
     EXPECT_TRUE(sink.waitForConnections(1, kPatience));
     socket.close();
     EXPECT_EQ(rec.errors, 0);
@@ -282,7 +272,7 @@ TEST_F(QtUploadSocketTest, RefusedAttemptClosesTheSessionOnceWithoutError) {
     socket.setHandlers(rec.handlers());
     connectTo("127.0.0.1", sink.portText());
     EXPECT_EQ(rec.closed, 0);
-    ASSERT_TRUE(waitUntil([&] { return rec.closed == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.closed == 1; }));
     drain();
     EXPECT_EQ(rec.events, std::vector<std::string>{"closed"});
     EXPECT_EQ(socket.state(), QtUploadSocket::State::Closed);
@@ -314,7 +304,7 @@ TEST_F(QtUploadSocketTest, ServerClosingAtOnceEndsTheSessionOnce) {
     AprsSink sink(AprsSink::Mode::CloseAtOnce);
     socket.setHandlers(rec.handlers());
     connectTo("127.0.0.1", sink.portText());
-    ASSERT_TRUE(waitUntil([&] { return rec.closed == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.closed == 1; }));
     EXPECT_EQ(socket.state(), QtUploadSocket::State::Closed);
     rec.call([&] { socket.sendText("late\r\n"); });
     socket.close();  // already closed for this connection: no second event
@@ -330,9 +320,9 @@ TEST_F(QtUploadSocketTest, ServerClosingAfterTheLoginLine) {
     AprsSink sink(AprsSink::Mode::CloseAfterLine);
     socket.setHandlers(rec.handlers());
     connectTo("127.0.0.1", sink.portText());
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 1; }));
     rec.call([&] { socket.sendText("user N0CALL pass -1\r\n"); });
-    ASSERT_TRUE(waitUntil([&] { return rec.closed == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.closed == 1; }));
     EXPECT_EQ(rec.dataSent, 2) << "the line was handed over before the server closed";
     rec.call([&] { socket.sendText("packet\r\n"); });
     drain();
@@ -403,9 +393,9 @@ TEST_F(QtUploadSocketTest, ResetConnectionEndsTheSessionOnce) {
     RawServer server(RawServer::Mode::ResetAfterLine);
     socket.setHandlers(rec.handlers());
     connectTo("127.0.0.1", server.portText());
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 1; }));
     rec.call([&] { socket.sendText("user N0CALL pass -1\r\n"); });
-    ASSERT_TRUE(waitUntil([&] { return server.done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return server.done(); }));
     // Whatever the stack notices first (the reset itself or a send into it) ends the session.
     for (int i = 0; i < 50 && rec.closed == 0; ++i) {
         rec.call([&] { socket.sendText("more\r\n"); });
@@ -425,9 +415,9 @@ TEST_F(QtUploadSocketTest, CloseLeavesNoConnectionBehind) {
     RawServer server(RawServer::Mode::Hold);
     socket.setHandlers(rec.handlers());
     connectTo("127.0.0.1", server.portText());
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 1; }));
     rec.call([&] { socket.sendText("user N0CALL pass -1\r\n"); });
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 2; }));
     EXPECT_FALSE(OrderlyCloseUnderWay(server.port()));
     socket.close();
     EXPECT_EQ(rec.closed, 1);
@@ -439,7 +429,7 @@ TEST_F(QtUploadSocketTest, ExceptionEscapingAHandlerAbortsTheSocket) {
     socket.setHandlers(rec.handlers());
     rec.onDataSent = [] { throw std::runtime_error("handler failed"); };
     connectTo("127.0.0.1", sink.portText());
-    ASSERT_TRUE(waitUntil([&] { return rec.closed == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.closed == 1; }));
     EXPECT_EQ(rec.events, (std::vector<std::string>{"sent", "closed"}));
     EXPECT_EQ(socket.state(), QtUploadSocket::State::Closed);
     EXPECT_TRUE(sink.waitForClosed(1, kPatience));
@@ -450,11 +440,11 @@ TEST_F(QtUploadSocketTest, EventsOfAClosedConnectionAreDropped) {
     AprsSink sink;
     socket.setHandlers(rec.handlers());
     connectTo("127.0.0.1", sink.portText());
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 1; }));
     rec.call([&] { socket.sendText("line\r\n"); });
     socket.abort();  // the send's event, if already queued, belongs to a dead connection
     connectTo("127.0.0.1", sink.portText());
-    ASSERT_TRUE(waitUntil([&] { return rec.dataSent == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.dataSent == 2; }));
     drain();
     EXPECT_EQ(rec.events, (std::vector<std::string>{"sent", "closed", "sent"}));
     socket.close();

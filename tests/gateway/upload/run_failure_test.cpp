@@ -98,7 +98,7 @@ TEST(UploadRunFailure, AnythingThatThrowsEndsTheRunAndTheNextRunDelivers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         TempDir dir;
-        const std::string report = (dir.path() / "wxreport.txt").string();
+        const std::string report = dir / "wxreport.txt";
         WriteReport(report, TimeLine(35), kWeatherLine);
         Rig rig(report);
         c.arm(rig);

@@ -22,6 +22,7 @@
 #include "tests/support/fake_main_view.h"
 #include "tests/support/scripted_upload_socket.h"
 #include "tests/support/simulated_event_loop.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ std::string Stamp(const DateTime& t) {
 class Station {
 public:
     explicit Station(const std::string& interval) {
-        // Memory-backed when the system has it: a month rewrites and copies the report some
-        // twenty thousand times, and a shared disk would make that the whole run time.
-        std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm/schedule-soak-XXXXXX"
-                                                           : "/tmp/schedule-soak-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("no temporary folder");
-        }
-        dir_ = pattern;
         view.setStationNames(zephrix::StationNames());
         view.selectStation("Davis Vantage Pro");
         view.callsignText = "CW1234";
@@ -79,7 +72,6 @@ public:
         controller.initServerState();
         schedule.start();
     }
-    ~Station() { fs::remove_all(dir_); }
 
     // The weather program rewrites its report: the time line and a temperature.
     void writeReport(int temperature) {
@@ -144,7 +136,11 @@ private:
         --depth_;
     }
 
-    std::string dir_;
+    // Memory-backed when the system has it: a month rewrites and copies the report some twenty
+    // thousand times, and a shared disk would make that the whole run time.
+    testsupport::TempFolder folder_{"schedule-soak",
+                                    fs::is_directory("/dev/shm") ? "/dev/shm" : ""};
+    const std::string dir_ = folder_.path();
     int depth_ = 0;
 };
 

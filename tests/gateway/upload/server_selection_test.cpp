@@ -27,7 +27,7 @@ const std::vector<std::string> kAprsIs = {"rotate.aprs2.net", "rotate.aprs.net",
 // at once without touching the lists.
 class ServerSelectionTest : public SimulatedUploadTest {
 protected:
-    ServerSelectionTest() { view.fileLocationText = (dir.path() / "missing.txt").string(); }
+    ServerSelectionTest() { view.fileLocationText = dir / "missing.txt"; }
 };
 
 TEST_F(ServerSelectionTest, StartUpState) {

@@ -17,31 +17,14 @@
 #include "tests/support/fake_main_view.h"
 #include "tests/support/scripted_upload_socket.h"
 #include "tests/support/simulated_event_loop.h"
+#include "tests/support/temp_folder.h"
 
 namespace uploadtest {
 
 using namespace std::chrono_literals;
 using testsupport::Millis;
 
-/// A folder of its own, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "upload-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = testsupport::TempFolder;
 
 /// Writes a report as the weather program does: two lines ending in CR LF.
 inline void WriteReport(const std::filesystem::path& path, const std::string& line1,
@@ -79,7 +62,7 @@ public:
 class SimulatedUploadTest : public ::testing::Test {
 protected:
     SimulatedUploadTest() {
-        reportPath = (dir.path() / "wxreport.txt").string();
+        reportPath = dir / "wxreport.txt";
         writeReport(35);
         view.fileLocationText = reportPath;
         view.callsignText = "N0CALL";

@@ -17,6 +17,7 @@
 #include "tests/support/fake_main_view.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/simulated_event_loop.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -607,15 +608,6 @@ protected:
         reference->setEnabled(true);
     }
 
-    // Waits, processing events, until `done` or a generous limit.
-    template <typename Done>
-    void waitFor(Done done) {
-        const auto limit = std::chrono::steady_clock::now() + 60s;
-        while (!done() && std::chrono::steady_clock::now() < limit) {
-            loop.wait(20ms);
-        }
-    }
-
     int count(const std::string& what) const {
         return static_cast<int>(std::count(log.begin(), log.end(), what));
     }
@@ -651,7 +643,7 @@ TEST_F(QtSchedule, AfterStartUpTheRunComesOnTheFirstTickThenAMinuteCountdown) {
     EXPECT_EQ(delayTimer->interval(), 60000u);
     findSlot();
     EXPECT_FALSE(delayTimer->enabled());
-    waitFor([&] { return count("R") >= 6; });  // 1.8 s of the 300 ms reference
+    testsupport::WaitUntil([&] { return count("R") >= 6; });  // 1.8 s of the 300 ms reference
     ASSERT_GE(count("R"), 6);
     EXPECT_EQ(count("T2"), 1);
     EXPECT_EQ(count("RUN"), 1);
@@ -668,7 +660,7 @@ TEST_F(QtSchedule, AfterSavingTheCountCatchesUpInTenthsThenWaitsAMinute) {
     state.minuteCounter = 2;
     schedule.restart();
     findSlot();
-    waitFor([&] { return count("RUN") == 1; });
+    testsupport::WaitUntil([&] { return count("RUN") == 1; });
     ASSERT_EQ(count("RUN"), 1);
     const std::size_t run = indexOf("RUN");
     EXPECT_EQ(log[run - 1], "T2");
@@ -678,7 +670,7 @@ TEST_F(QtSchedule, AfterSavingTheCountCatchesUpInTenthsThenWaitsAMinute) {
     EXPECT_LT(run, indexOf("R", 5));
     // Nothing more from Timer2 while the reference ticks on for 1.5 s.
     const int referenceAtRun = count("R");
-    waitFor([&] { return count("R") >= referenceAtRun + 5; });
+    testsupport::WaitUntil([&] { return count("R") >= referenceAtRun + 5; });
     EXPECT_EQ(count("T2"), 8);
     EXPECT_EQ(timer2->interval(), 60000u);
     EXPECT_TRUE(timer2->enabled());

@@ -1,7 +1,6 @@
 // The upload session on the real Qt loop, with the real socket and timer, against a loopback
 // APRS-IS sink that greets with a banner line. Times are only compared as lower bounds on the
 // gaps, never as upper bounds a slow machine could break.
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +18,7 @@
 #include "tests/gateway/upload/upload_fixture.h"
 #include "tests/support/aprs_sink.h"
 #include "tests/support/qt_application.h"
+#include "tests/support/wait.h"
 
 namespace uploadtest {
 namespace {
@@ -26,7 +26,8 @@ namespace {
 using testsupport::AprsSink;
 using Steady = std::chrono::steady_clock;
 
-constexpr auto kPatience = 30s;
+using testsupport::kPatience;
+using testsupport::WaitUntil;
 
 // Creates the application object before any Qt object of the fixture.
 struct QtReady {
@@ -36,7 +37,7 @@ struct QtReady {
 class QtUploadSessionTest : public ::testing::Test, private QtReady {
 protected:
     QtUploadSessionTest() {
-        reportPath = (dir.path() / "wxreport.txt").string();
+        reportPath = dir / "wxreport.txt";
         WriteReport(reportPath, TimeLine(35), kWeatherLine);
         view.fileLocationText = reportPath;
         view.callsignText = "N0CALL";
@@ -44,18 +45,6 @@ protected:
         view.autoServerChecked = false;
         view.serverNameText = "127.0.0.1";
         controller.initServerState();
-    }
-
-    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > limit.count()) {
-                return false;
-            }
-            loop.wait(20ms);
-        }
-        return true;
     }
 
     TempDir dir;
@@ -89,7 +78,7 @@ TEST_F(QtUploadSessionTest, DeliversLoginLineThenPacketThenCloses) {
     AprsSink sink;
     view.serverPortText = sink.portText();
     controller.updateNow();
-    ASSERT_TRUE(waitUntil([&] { return !state.deliveryPending && !state.uploadBusy; }));
+    ASSERT_TRUE(WaitUntil([&] { return !state.deliveryPending && !state.uploadBusy; }));
     ASSERT_TRUE(sink.waitForClosed(1, kPatience));
 
     const auto connections = sink.connections();
@@ -191,7 +180,7 @@ TEST_F(QtUploadSessionTest, APacketHandedOverIsNotSentAgainByARunStartedDuringTh
         }
     };
     controller.updateNow();
-    ASSERT_TRUE(waitUntil([&] { return clicked && !state.uploadBusy && !state.deliveryPending; }));
+    ASSERT_TRUE(WaitUntil([&] { return clicked && !state.uploadBusy && !state.deliveryPending; }));
     ASSERT_TRUE(sink.waitForClosed(2, kPatience));
     EXPECT_FALSE(recordedAtClick) << "the click came inside the last wait";
 
@@ -207,7 +196,7 @@ TEST_F(QtUploadSessionTest, RefusedServerClosesTheSessionAndLeavesTheTimeOutRunn
     AprsSink sink(AprsSink::Mode::Refuse);
     view.serverPortText = sink.portText();
     controller.updateNow();
-    ASSERT_TRUE(waitUntil([&] { return !state.uploadBusy; }));
+    ASSERT_TRUE(WaitUntil([&] { return !state.uploadBusy; }));
     EXPECT_EQ(view.trayHints, (std::vector<std::string>{"Trying server : 127.0.0.1", "Waiting"}));
     EXPECT_EQ(view.ledColors, std::vector<zephrix::Rgb>{zephrix::kLedGrey});
     EXPECT_TRUE(state.deliveryPending);
@@ -227,7 +216,7 @@ TEST_F(QtUploadSessionTest, NeverAnsweringServerIsSettledByTheTimeOut) {
     EXPECT_EQ(socket.state(), zephrix::QtUploadSocket::State::Connecting);
     EXPECT_EQ(view.trayHints, std::vector<std::string>{"Trying server : 127.0.0.1"});
 
-    ASSERT_TRUE(waitUntil([&] { return view.trayHints.size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return view.trayHints.size() >= 3; }));
     EXPECT_EQ(view.trayHints, (std::vector<std::string>{"Trying server : 127.0.0.1",
                                                         "Trying server : 127.0.0.1", "Waiting"}));
     EXPECT_FALSE(state.uploadBusy);

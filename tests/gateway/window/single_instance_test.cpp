@@ -99,27 +99,15 @@ TEST_F(SingleInstance, ACopyOfAnotherUserIsToldSoAndCannotShowTheWindow) {
 }
 
 TEST_F(SingleInstance, ACrashedCopyDoesNotBlockTheNextStart) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The crashing copy: claims, says so, and dies without cleaning up.
+    // The crashing copy: claims, says so, and dies without cleaning up.
+    testsupport::ChildAlongside crashing([&](const testsupport::ChildAlongside::Report& report) {
         SingleInstanceGuard guard(name);
-        const char claimed = guard.claim() ? '1' : '0';
-        (void)!write(ready[1], &claimed, 1);
-        pause();
-        _exit(0);
-    }
-    close(ready[1]);
-    char claimed = 0;
-    ASSERT_EQ(read(ready[0], &claimed, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(claimed, '1');
+        report(guard.claim() ? "1" : "0");
+    });
+    ASSERT_EQ(crashing.report(), "1");
     SingleInstanceGuard meanwhile(name);
     EXPECT_FALSE(meanwhile.claim()) << "taken while that copy runs";
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    crashing.kill();
 
     SingleInstanceGuard next(name);
     EXPECT_TRUE(next.claim());

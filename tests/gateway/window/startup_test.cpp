@@ -3,10 +3,10 @@
 // file by hand; time is simulated.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -32,16 +32,16 @@ const std::string kPrefix = zephrix::addresses::kDataPagePrefix;
 
 // The folders a start reads: a writable or an unwritable settings key, and the program's folder.
 struct Folders {
-    QTemporaryDir root;
+    testsupport::TempFolder root;
     zephrix::SettingsPaths paths;
 
     explicit Folders(bool keyWritable) {
-        const std::string base = root.path().toStdString();
-        QDir(root.path()).mkpath(QStringLiteral("state"));
+        const std::string base = root.path();
+        QDir(QString::fromStdString(base)).mkpath(QStringLiteral("state"));
         paths = zephrix::SettingsPaths::InFolder(base + "/state", base + "/program/zephrix");
         if (!keyWritable) {
             // A folder where the store's file is expected: no one, root included, can write it.
-            QDir(root.path()).mkpath(QStringLiteral("state/registry.db"));
+            QDir(QString::fromStdString(base)).mkpath(QStringLiteral("state/registry.db"));
         }
     }
     zephrix::TypedStore key() const {
@@ -225,7 +225,7 @@ const StartupCase kCases[] = {
          EXPECT_EQ(s.form.minutes(Axis::Latitude), 0);
          EXPECT_EQ(s.form.secondsText(Axis::Latitude), "0.000");
      }},
-    {"NoFileAndAnUnwritableKey", false, true, nullptr, "File not found", false, false, false, "",
+    {"NoFileAndAnUnwritableKey", false, true, nullptr, "File not found.", false, false, false, "",
      kPlaceholderCaption,
      [](Start& s) {
          // A click on the icon shows the window with the start values.
@@ -260,7 +260,7 @@ const StartupCase kCases[] = {
     {"MinimizedSavedWithoutATray", true, false,
      [](const Folders& f) { WriteFullKey(f.key(), true); }, "", true, true, true, "N0CALL",
      kPrefix + "N0CALL", [](Start& s) { EXPECT_TRUE(s.form.isMinimized()); }},
-    {"NoFileAndAnUnwritableKeyWithoutATray", false, false, nullptr, "File not found", true, false,
+    {"NoFileAndAnUnwritableKeyWithoutATray", false, false, nullptr, "File not found.", true, false,
      false, "", kPlaceholderCaption, [](Start& s) { EXPECT_FALSE(s.form.isMinimized()); }},
 };
 

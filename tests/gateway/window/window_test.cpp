@@ -354,13 +354,13 @@ TEST_F(Window, LinksOpenTheirPages) {
 TEST_F(Window, ALinkThatCannotBeOpenedShowsTheMessage) {
     // The offscreen platform has no browser to start.
     form->Label13Click();
-    EXPECT_EQ(errors.messages, std::vector<std::string>{"Couldn't launch default browser"});
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"Couldn't launch default browser."});
 }
 
 TEST_F(Window, BrowseOffersTextFilesAndTakesTheChosenPath) {
-    QTemporaryDir dir;
-    const QString chosen = dir.filePath(QStringLiteral("vws/wxreport.txt"));
-    QDir(dir.path()).mkpath(QStringLiteral("vws"));
+    const testsupport::TempFolder dir;
+    const QString chosen = QString::fromStdString(dir / "vws/wxreport.txt");
+    QDir(QString::fromStdString(dir.path())).mkpath(QStringLiteral("vws"));
     form->setFileLocation("/old/wxreport.txt");
 
     QStringList filters;
@@ -386,7 +386,7 @@ TEST_F(Window, BrowseOffersTextFilesAndTakesTheChosenPath) {
     windowtest::OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr);
-        dialog->setDirectory(dir.filePath(QStringLiteral("vws")));
+        dialog->setDirectory(QString::fromStdString(dir / "vws"));
         dialog->selectFile(QStringLiteral("wxreport"));  // the default suffix completes it
         static_cast<QDialog*>(dialog)->accept();
     });

@@ -3,32 +3,25 @@
 #pragma once
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "gateway/window/error_display.h"
+#include "tests/support/qt_application.h"
+#include "tests/support/recording_error_display.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace windowtest {
 
 /// The test program's QApplication, made on first use with the Fusion style.
 QApplication& App();
 
-/// Records every message instead of showing it.
-class RecordingErrorDisplay : public zephrix::ErrorDisplay {
-public:
-    void showError(const std::string& message) override { messages.push_back(message); }
-    std::vector<std::string> messages;
-};
+using testsupport::RecordingErrorDisplay;
 
-/// Processes events until `done` holds or `timeout` passes; returns `done()`.
-bool WaitUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+using testsupport::WaitUntil;
 
-/// Runs `action` on the modal dialog that the next call opens, from inside its event loop.
-/// The action gets the active modal widget (null if none appeared in time) and must close it.
-void OnNextModal(std::function<void(QWidget*)> action);
+using testsupport::OnNextModal;
 
 }  // namespace windowtest

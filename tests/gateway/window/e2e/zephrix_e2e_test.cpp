@@ -12,14 +12,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "gateway/settings/setting_names.h"
 #include "gateway/settings/settings_store.h"
 #include "gateway/settings/typed_store.h"
-#include "tests/gateway/window/e2e/child_process.h"
 #include "tests/support/aprs_sink.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ namespace fs = std::filesystem;
 namespace names = zephrix::names;
 using namespace std::chrono_literals;
 
-// Generous: the machine may be slow and shared.
-constexpr auto kPatience = 60s;
+namespace e2e = testsupport;
+using testsupport::kPatience;
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -54,9 +56,8 @@ protected:
                              << "' is not installed (scripts/deps.sh installs it).";
             }
         }
-        char pattern[] = "/tmp/zephrix-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        folder.emplace("zephrix-e2e");
+        root = folder->path();
         for (const char* dir : {"program", "state", "runtime", "home", "data"}) {
             fs::create_directories(root / dir);
         }
@@ -72,8 +73,8 @@ protected:
                 p->stop();
             }
         }
-        if (!root.empty() && !HasFailure()) {
-            fs::remove_all(root);
+        if (folder && HasFailure()) {
+            folder->keep();
         }
     }
 
@@ -136,7 +137,7 @@ protected:
     std::string log(const std::string& name) const { return (root / (name + ".log")).string(); }
 
     std::string run(const std::vector<std::string>& argv) const {
-        return e2e::Run(argv, baseEnvironment(), 30s).output;
+        return e2e::RunProgram(argv, baseEnvironment(), 30s).output;
     }
 
     std::vector<std::string> visibleZephrixWindows() const {
@@ -200,6 +201,7 @@ protected:
         run({"xdotool", "click", "1"});
     }
 
+    std::optional<testsupport::TempFolder> folder;  // kept when the test fails
     fs::path root;
     std::string display;
     std::unique_ptr<e2e::ChildProcess> xvfb, openbox, trayer, zephrix;
@@ -272,9 +274,10 @@ TEST_F(ZephrixEndToEnd, LivesInTheTrayRunsOnceAndDeliversToTheServer) {
         e2e::Environment otherEnv = zephrixEnvironment();
         otherEnv["QT_QPA_PLATFORM"] = "offscreen";  // the X server is not this user's
         otherEnv.erase("XDG_RUNTIME_DIR");
-        const auto other = e2e::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                     "sh", "-c", "exec \"$0\" 2>&1", program[0]},
-                                    otherEnv, kPatience);
+        const auto other =
+            e2e::RunProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh",
+                             "-c", "exec \"$0\" 2>&1", program[0]},
+                            otherEnv, kPatience);
         EXPECT_EQ(other.exitCode, 1) << other.output;
         EXPECT_NE(other.output.find("already running for another user"), std::string::npos)
             << other.output;
@@ -300,7 +303,7 @@ TEST_F(ZephrixEndToEnd, LivesInTheTrayRunsOnceAndDeliversToTheServer) {
     if (e2e::OnPath("import")) {
         std::this_thread::sleep_for(1500ms);  // the session's last display steps
         const auto shot =
-            e2e::Run({"import", "-window", window, E2E_SCREENSHOT}, baseEnvironment());
+            e2e::RunProgram({"import", "-window", window, E2E_SCREENSHOT}, baseEnvironment());
         EXPECT_EQ(shot.exitCode, 0) << "screenshot failed";
     } else {
         std::cout << "No screenshot: ImageMagick's 'import' is not installed.\n";

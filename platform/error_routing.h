@@ -6,25 +6,24 @@
 
 #include <memory>
 
-#include "gateway/window/error_display.h"
+#include "platform/error_display.h"
 #include "platform/event_loop.h"
 
-namespace zephrix {
+namespace platform {
 
 /// The program's event loop, with every timer handler and posted call run under the display.
-class GuardedEventLoop : public platform::EventLoop {
+class GuardedEventLoop : public EventLoop {
 public:
-    GuardedEventLoop(platform::EventLoop& inner, ErrorDisplay& display)
-        : inner_(inner), display_(display) {}
+    GuardedEventLoop(EventLoop& inner, ErrorDisplay& display) : inner_(inner), display_(display) {}
 
     void processEvents() override { inner_.processEvents(); }
     void wait(std::chrono::milliseconds duration) override { inner_.wait(duration); }
     void post(std::function<void()> call) override;
-    std::unique_ptr<platform::Timer> createTimer() override;
+    std::unique_ptr<Timer> createTimer() override;
 
 private:
-    platform::EventLoop& inner_;
+    EventLoop& inner_;
     ErrorDisplay& display_;
 };
 
-}  // namespace zephrix
+}  // namespace platform

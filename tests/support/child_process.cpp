@@ -1,4 +1,4 @@
-#include "tests/gateway/window/e2e/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace e2e {
+namespace testsupport {
 
 namespace {
 
@@ -36,10 +36,13 @@ std::vector<std::string> EnvTexts(const Environment& env) {
     return out;
 }
 
-// In the child: sets up fds, its own process group, and execs; never returns.
+// In the child: sets up fds, its own process group and folder, and execs; never returns.
 [[noreturn]] void Exec(std::vector<std::string> argv, const Environment& env, int passFd,
-                       int stdoutFd, int stderrFd) {
+                       int stdoutFd, int stderrFd, const std::string& folder = {}) {
     setpgid(0, 0);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        _exit(126);
+    }
     const int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     dup2(stdoutFd, 1);
@@ -84,11 +87,11 @@ bool OnPath(const std::string& program) {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& env, int passFd,
-                           const std::string& logFile) {
+                           const std::string& logFile, const std::string& folder) {
     const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     pid_ = fork();
     if (pid_ == 0) {
-        Exec(argv, env, passFd, log, log);
+        Exec(argv, env, passFd, log, log, folder);
     }
     close(log);
 }
@@ -129,8 +132,8 @@ void ChildProcess::stop() {
     }
 }
 
-Result Run(const std::vector<std::string>& argv, const Environment& env,
-           std::chrono::milliseconds timeout) {
+ProgramResult RunProgram(const std::vector<std::string>& argv, const Environment& env,
+                         std::chrono::milliseconds timeout) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         return {};
@@ -140,7 +143,7 @@ Result Run(const std::vector<std::string>& argv, const Environment& env,
         Exec(argv, env, -1, out[1], open("/dev/null", O_WRONLY));
     }
     close(out[1]);
-    Result result;
+    ProgramResult result;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[4096];
     while (true) {
@@ -167,4 +170,72 @@ Result Run(const std::vector<std::string>& argv, const Environment& env,
     return result;
 }
 
-}  // namespace e2e
+ChildAlongside::ChildAlongside(const std::function<void(const Report&)>& body,
+                               unsigned watchdogSeconds) {
+    int report[2];
+    int release[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        return;
+    }
+    if (pipe2(release, O_CLOEXEC) != 0) {
+        close(report[0]);
+        close(report[1]);
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(report[0]);
+        close(release[1]);
+        alarm(watchdogSeconds);  // never outlives a test that forgot it
+        try {
+            body([&](const std::string& text) {
+                (void)!write(report[1], text.data(), text.size());
+                close(report[1]);
+                char byte = 0;
+                (void)!read(release[0], &byte, 1);  // returns when the test closes its end
+            });
+        } catch (...) {
+            _exit(ChildResult::kThrew);
+        }
+        _exit(0);
+    }
+    close(report[1]);
+    close(release[0]);
+    release_ = release[1];
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = read(report[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        report_.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(report[0]);
+}
+
+ChildAlongside::~ChildAlongside() {
+    release();
+}
+
+void ChildAlongside::release() {
+    if (release_ >= 0) {
+        close(release_);
+        release_ = -1;
+    }
+    if (pid_ > 0) {
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+void ChildAlongside::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+    }
+    release();
+}
+
+}  // namespace testsupport

@@ -1,8 +1,8 @@
-#include "gateway/window/error_routing.h"
+#include "platform/error_routing.h"
 
 #include <utility>
 
-namespace zephrix {
+namespace platform {
 
 namespace {
 
@@ -13,9 +13,9 @@ std::function<void()> Guarded(ErrorDisplay& display, std::function<void()> handl
     return [&display, handler = std::move(handler)] { RunHandler(display, handler); };
 }
 
-class GuardedTimer : public platform::Timer {
+class GuardedTimer : public Timer {
 public:
-    GuardedTimer(std::unique_ptr<platform::Timer> inner, ErrorDisplay& display)
+    GuardedTimer(std::unique_ptr<Timer> inner, ErrorDisplay& display)
         : inner_(std::move(inner)), display_(display) {}
 
     void setInterval(std::uint32_t ms) override { inner_->setInterval(ms); }
@@ -27,7 +27,7 @@ public:
     }
 
 private:
-    std::unique_ptr<platform::Timer> inner_;
+    std::unique_ptr<Timer> inner_;
     ErrorDisplay& display_;
 };
 
@@ -37,8 +37,8 @@ void GuardedEventLoop::post(std::function<void()> call) {
     inner_.post(Guarded(display_, std::move(call)));
 }
 
-std::unique_ptr<platform::Timer> GuardedEventLoop::createTimer() {
+std::unique_ptr<Timer> GuardedEventLoop::createTimer() {
     return std::make_unique<GuardedTimer>(inner_.createTimer(), display_);
 }
 
-}  // namespace zephrix
+}  // namespace platform

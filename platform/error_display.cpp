@@ -1,10 +1,11 @@
-#include "sender/core/error_display.h"
+#include "platform/error_display.h"
 
 #include <exception>
+#include <utility>
 
-namespace tolvane {
+namespace platform {
 
-std::string ErrorBoxText(std::string message) {
+std::string ErrorText(std::string message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
         message += '.';
     }
@@ -21,8 +22,8 @@ bool RunHandler(ErrorDisplay& display, const std::function<void()>& handler) {
     }
     // Shown outside the catch block: the box runs a message loop, and handlers that run inside it
     // may raise errors of their own.
-    display.showError(ErrorBoxText(message));
+    display.showError(ErrorText(std::move(message)));
     return false;
 }
 
-}  // namespace tolvane
+}  // namespace platform
