@@ -9,12 +9,7 @@
 #include "tests/support/plain_sender_view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const platform::CredentialProtector protector = [] {
-        platform::CredentialProtector p(fuzzsupport::Folder() + "/credentials.key",
-                                        platform::CredentialProtector::KeyAccess::OwnerOnly);
-        p.protect("12345");
-        return p;
-    }();
+    const platform::CredentialProtector& protector = fuzzsupport::OwnerKeyProtector();
     const std::string config = fuzzsupport::WriteInput("config.txt", data, size);
     testsupport::PlainSenderView view;
     int lines = 0;

@@ -19,6 +19,16 @@ std::string WriteInput(const std::string& name, const std::uint8_t* data, std::s
     return path;
 }
 
+const platform::CredentialProtector& OwnerKeyProtector() {
+    static const platform::CredentialProtector protector = [] {
+        platform::CredentialProtector p(Folder() + "/credentials.key",
+                                        platform::CredentialProtector::KeyAccess::OwnerOnly);
+        p.protect("x");  // makes the key now, not inside the first input's run
+        return p;
+    }();
+    return protector;
+}
+
 void Fail(const std::string& what) {
     std::fprintf(stderr, "property failed: %s\n", what.c_str());
     std::abort();

@@ -6,12 +6,7 @@
 #include "platform/credential_protector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const platform::CredentialProtector protector = [] {
-        platform::CredentialProtector p(fuzzsupport::Folder() + "/protect.key",
-                                        platform::CredentialProtector::KeyAccess::OwnerOnly);
-        p.protect("x");
-        return p;
-    }();
+    const platform::CredentialProtector& protector = fuzzsupport::OwnerKeyProtector();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string revealed = protector.reveal(text);
     if (!platform::CredentialProtector::isProtected(text) && revealed != text) {
