@@ -23,7 +23,7 @@ const platform::CredentialProtector& OwnerKeyProtector() {
     static const platform::CredentialProtector protector = [] {
         platform::CredentialProtector p(Folder() + "/credentials.key",
                                         platform::CredentialProtector::KeyAccess::OwnerOnly);
-        p.protect("x");  // makes the key now, not inside the first input's run
+        p.checkKey();  // makes the key now, not inside the first input's run
         return p;
     }();
     return protector;

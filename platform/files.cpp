@@ -59,7 +59,8 @@ int OpenRegularForReading(const std::string& path, struct stat* st) {
 
 // A new file in the folder of `target`, to be renamed over it once complete, so that the old
 // file stays whole until the new one is. `target` itself must be a regular file or absent; a
-// link is followed so the file it names is the one replaced. The new file takes the old one's
+// link is followed so the file it names is the one replaced, and a link that names nothing is
+// itself replaced by the new file. The new file takes the old one's
 // permissions, or the usual ones (0644 less the umask) when there is none.
 ReplacementFile CreateReplacement(const std::string& path) {
     if (path.empty()) {
@@ -229,11 +230,6 @@ std::optional<FileStamp> LookAtFile(const std::string& path) {
     return FileStamp{
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
         static_cast<std::int64_t>(st.st_size)};
-}
-
-std::optional<std::int64_t> LastWriteTime(const std::string& path) {
-    const auto stamp = LookAtFile(path);
-    return stamp ? std::optional<std::int64_t>(stamp->writeTime) : std::nullopt;
 }
 
 TextReader::TextReader(const std::string& path, LineEnds ends) : ends_(ends) {

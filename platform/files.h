@@ -28,9 +28,6 @@ struct FileStamp {
 /// The file's write time and size from one look; nullopt when there is no regular file.
 std::optional<FileStamp> LookAtFile(const std::string& path);
 
-/// The file's last-write time in nanoseconds since the epoch; nullopt when there is no file.
-std::optional<std::int64_t> LastWriteTime(const std::string& path);
-
 /// How a reader ends its lines.
 enum class LineEnds {
     /// CR ends a line and a LF right after it belongs to the line end; a lone LF stays in the text.

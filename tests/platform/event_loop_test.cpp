@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/qt_event_loop.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/simulated_event_loop.h"
 
 namespace {
@@ -14,18 +15,10 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::Millis;
 
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "event_loop_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
 template <typename Loop>
 class EventLoopTest : public ::testing::Test {
 protected:
-    EventLoopTest() { App(); }
+    EventLoopTest() { testsupport::QtApplication(); }
     Loop loop;
     std::vector<std::string> log;
 };
@@ -164,7 +157,7 @@ TEST(SimulatedEventLoop, ClockFollowsVirtualTime) {
 }
 
 TEST(QtTimer, IntervalsBeyondQtTimerRangeAreKept) {
-    App();
+    testsupport::QtApplication();
     platform::QtTimer t;
     t.setInterval(4294920000u);  // 71582 minutes
     t.setEnabled(true);

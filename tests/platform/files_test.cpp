@@ -201,6 +201,7 @@ TEST_F(FilesTest, SpecialFilesAreRefusedWithoutWaiting) {
     EXPECT_TRUE(fs::is_fifo(fifo));
     try {
         platform::TextReader reader(fifo, platform::LineEnds::CarriageReturn);
+        ADD_FAILURE() << "a FIFO was opened for reading";
     } catch (const platform::FileError& e) {
         EXPECT_STREQ(e.what(), "File access denied");
     }
@@ -213,13 +214,11 @@ TEST_F(FilesTest, ExistsCopyAndWriteTime) {
     EXPECT_TRUE(platform::FileExists(path("a.txt")));
     put("b.txt", "a much longer older copy");
     platform::CopyFileReplacing(path("a.txt"), path("b.txt"));
-    std::ifstream in(path("b.txt"));
-    std::string copied((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(copied, "hello");
+    EXPECT_EQ(testsupport::ReadWholeFile(path("b.txt")), "hello");
     EXPECT_THROW(platform::CopyFileReplacing(path("none.txt"), path("c.txt")), platform::FileError);
     EXPECT_THROW(platform::CopyFileReplacing(dir_, path("c.txt")), platform::FileError);
-    EXPECT_TRUE(platform::LastWriteTime(path("a.txt")).has_value());
-    EXPECT_FALSE(platform::LastWriteTime(path("none.txt")).has_value());
+    EXPECT_TRUE(platform::LookAtFile(path("a.txt")).has_value());
+    EXPECT_FALSE(platform::LookAtFile(path("none.txt")).has_value());
 }
 
 // On a 32-bit machine without 64-bit file offsets and times, stat() refuses both files.
@@ -228,14 +227,16 @@ TEST_F(FilesTest, FilesPastTwoGibibytesAndTimesPast2038) {
     put("big.txt", "");
     fs::resize_file(big, std::uintmax_t{3} << 30);  // sparse: takes no room on the disk
     EXPECT_TRUE(platform::FileExists(big));
-    EXPECT_TRUE(platform::LastWriteTime(big).has_value());
+    EXPECT_TRUE(platform::LookAtFile(big).has_value());
 
     put("late.txt", "x");
     const std::int64_t seconds = 2208988800;  // 2040-01-01 00:00:00 UTC
     const timespec times[2] = {{static_cast<time_t>(seconds), 5},
                                {static_cast<time_t>(seconds), 5}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path("late.txt").c_str(), times, 0), 0);
-    EXPECT_EQ(platform::LastWriteTime(path("late.txt")), seconds * 1000000000 + 5);
+    const auto late = platform::LookAtFile(path("late.txt"));
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(late->writeTime, seconds * 1000000000 + 5);
 }
 
 TEST_F(FilesTest, CopyingAFileOntoItselfKeepsIt) {
@@ -246,8 +247,7 @@ TEST_F(FilesTest, CopyingAFileOntoItselfKeepsIt) {
         EXPECT_THROW(platform::CopyFileReplacing(path("a.txt"), path(to)), platform::FileError)
             << to;
     }
-    std::ifstream in(path("a.txt"));
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "precious");
+    EXPECT_EQ(testsupport::ReadWholeFile(path("a.txt")), "precious");
 }
 
 TEST_F(FilesTest, CrLfSplitAcrossTheReadBufferIsOneLineEnd) {
