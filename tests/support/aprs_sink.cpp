@@ -252,7 +252,8 @@ void AprsSink::serve(int fd) {
 
 bool AprsSink::handle(int fd, const std::string& line) {
     if (!loggedIn_) {
-        // Before the login, comment lines and lines that are not a login are passed over.
+        // Before the login, comment lines and lines that are not a login are passed over, and
+        // count as handled no more than they would on a real server.
         const std::vector<std::string> words = Words(line);
         if (words.size() >= 2 && EqualsNoCase(words[0], "user")) {
             const std::string user = words[1].substr(0, 9);
@@ -276,6 +277,8 @@ bool AprsSink::handle(int fd, const std::string& line) {
                 return false;
             }
             loggedIn_ = true;
+        } else {
+            return true;  // passed over: nothing before the login reaches the network
         }
     }
     {
