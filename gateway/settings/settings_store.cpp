@@ -247,7 +247,7 @@ void SettingsStore::loadFromKey(const SettingRow& row) {
             loadSeconds(control.axis, row.storedName, row.olderHundredths);
             break;
         case SettingType::Station:
-            if (const auto station = OrDefault(
+            if (const auto station = readOr(
                     [&] { return std::optional<std::string>(key_.readString(row.storedName)); },
                     std::optional<std::string>())) {
                 // Every equal item selects itself in turn, so the last one wins.

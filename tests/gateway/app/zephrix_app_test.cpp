@@ -3,9 +3,8 @@
 // delivery and a duplicate that is not sent again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,9 @@
 #include "gateway/settings/setting_names.h"
 #include "gateway/settings/settings_store.h"
 #include "gateway/settings/typed_store.h"
-#include "tests/gateway/window/window_test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_main_view.h"
+#include "tests/support/recording_error_display.h"
 #include "tests/support/scripted_upload_socket.h"
 #include "tests/support/simulated_event_loop.h"
 #include "tests/support/temp_folder.h"
@@ -36,9 +35,8 @@ class ZephrixAppOnPlainFields : public ::testing::Test {
 protected:
     ZephrixAppOnPlainFields() {
         paths = zephrix::SettingsPaths::InFolder(dir / "state", dir / "zephrix");
-        QFile report(QString::fromStdString(dir / "wxreport.txt"));
-        report.open(QIODevice::WriteOnly);
-        report.write("Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n");
+        testsupport::WriteWholeFile(dir / "wxreport.txt",
+                                    "Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n");
     }
 
     void saveSettings(const std::string& callsign) {
@@ -65,7 +63,7 @@ protected:
     testsupport::ScriptedUploadSocket socket{loop};
     testsupport::FakeMainView view;
     RecordingWindow window;
-    windowtest::RecordingErrorDisplay errors;
+    testsupport::RecordingErrorDisplay errors;
 };
 
 TEST_F(ZephrixAppOnPlainFields, StartsInOrderAndUploadsInTheFirstSlotMinute) {
@@ -134,15 +132,15 @@ TEST_F(ZephrixAppOnPlainFields, AnErrorInTheLoadEndsTheStartUpThere) {
 }
 
 TEST_F(ZephrixAppOnPlainFields, AStoreThatTakesNoChangeIsReadOnlyAndAPacketGoesOutOnce) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
     // The administrator's store: the database may be written by everyone, its folder only by
     // the administrator, so no journal can be made there. The report lies in a folder the user
     // may write, for its copy.
-    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(dir.path()),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                          QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
-                                          QFile::ExeGroup));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string wx = dir / "wx";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(wx)));
+    ASSERT_EQ(::mkdir(wx.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(wx.c_str(), 0777), 0);
     const std::string report = wx + "/wxreport.txt";
     testsupport::WriteWholeFile(report,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
@@ -159,6 +160,9 @@ TEST(AutostartEntryTest, FailuresCarryThePlatformsText) {
         EXPECT_STREQ(e.what(), "Invalid filename");
     }
 
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
     // An entry the user may not remove, in a folder the user may not write.
     const std::string folder = tmp / "config/autostart";
     AutostartEntry entry(folder + "/zephrix.desktop", "/usr/bin/zephrix");

@@ -1,6 +1,7 @@
 // The write probe, loading from the settings key, and saving into it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -82,6 +83,9 @@ TEST_F(SettingsKeyTest, FirstRunCreatesTheKeyWithTheProbeOnly) {
 }
 
 TEST_F(SettingsKeyTest, TheProbeFindsTheStoreWritableOnlyWhenAChangeCanBeCommitted) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
     // Each layout as an administrator leaves it, then probed by an ordinary user (root would
     // write everything).
     const std::string folder = paths_.stateFolder;
