@@ -182,6 +182,21 @@ TEST_P(ProxyRouteTest, AProxyRefusingThePortShowsItsRefusalAndClaimsNoSuccess) {
     EXPECT_EQ(elsewhere.connections().size(), 0u);
 }
 
+// The proxies of the tests tunnel to 127.0.0.1 alone: another address, even on the sink's port,
+// is refused by the proxy itself, before it would try to reach it.
+TEST_P(ProxyRouteTest, AProxyRefusingTheAddressShowsItsRefusal) {
+    HttpProxy* proxy = proxyFor(GetParam());
+    ASSERT_NE(proxy->port(), 0) << proxy->name() << " did not start:\n" << proxy->log();
+    tolvane::TForm1& w = create(GetParam(), sink_->port());
+    Control<QLineEdit>(w, "EditServer")->setText(QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(send(w));
+    ASSERT_EQ(harness.errors.messages.size(), 1u);
+    const std::string& message = harness.errors.messages[0];
+    EXPECT_EQ(message.rfind("The proxy refused the connection: HTTP/1.", 0), 0u) << message;
+    EXPECT_NE(message.find(" 403 "), std::string::npos) << message;
+    EXPECT_EQ(sink_->connections().size(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Proxies, ProxyRouteTest, ::testing::Values(Route::Tinyproxy, Route::Squid),
                          RouteName);
 

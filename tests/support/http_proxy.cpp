@@ -34,10 +34,12 @@ bool Accepts(int port) {
     return ok;
 }
 
-std::string TinyproxyConfig(int port, int connectPort) {
+// The filter file names the one host a tunnel may go to; every other host is refused.
+std::string TinyproxyConfig(const std::string& dir, int port, int connectPort) {
     return "Port " + std::to_string(port) +
            "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\nAllow 127.0.0.1\nConnectPort " +
-           std::to_string(connectPort) + "\nLogLevel Info\n";
+           std::to_string(connectPort) + "\nFilter \"" + dir +
+           "/filter\"\nFilterDefaultDeny Yes\nLogLevel Info\n";
 }
 
 // No cache, no helpers, no name look-ups of its own: it starts in about a second and talks to
@@ -51,7 +53,8 @@ std::string SquidConfig(const std::string& dir, int port, int connectPort) {
            "visible_hostname tolvane-test\ndns_nameservers 127.0.0.1\n"
            "acl target_port port " +
            std::to_string(connectPort) +
-           "\nacl CONNECT method CONNECT\nhttp_access allow CONNECT localhost target_port\n"
+           "\nacl target_host dst 127.0.0.1\nacl CONNECT method CONNECT\n"
+           "http_access allow CONNECT localhost target_host target_port\n"
            "http_access deny all\n";
 }
 
@@ -93,8 +96,11 @@ std::string HttpProxy::log() const {
 
 void HttpProxy::start(int port, int connectPort) {
     const std::string conf = folder_ / (kind_ == Kind::Squid ? "squid.conf" : "tinyproxy.conf");
+    if (kind_ == Kind::Tinyproxy) {
+        WriteWholeFile(folder_ / "filter", "^127\\.0\\.0\\.1$\n");
+    }
     WriteWholeFile(conf, kind_ == Kind::Squid ? SquidConfig(folder_.path(), port, connectPort)
-                                              : TinyproxyConfig(port, connectPort));
+                                              : TinyproxyConfig(folder_.path(), port, connectPort));
     ::chmod(conf.c_str(), 0644);
     // Squid in the foreground, as one process that a signal ends.
     const std::vector<std::string> argv =

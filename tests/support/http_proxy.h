@@ -1,5 +1,5 @@
 // Debian's HTTP proxies, started for a test on 127.0.0.1 with a port from the system and a
-// generated configuration that tunnels (CONNECT) to one loopback port only: tinyproxy, and squid
+// generated configuration that tunnels (CONNECT) to one port of 127.0.0.1 only: tinyproxy, and squid
 // without a cache so that it starts fast. Run as root, squid drops its privileges to the "proxy"
 // user, so its folder is handed to that user.
 #pragma once
