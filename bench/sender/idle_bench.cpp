@@ -4,14 +4,11 @@
 //
 //   tolvane_idle_bench [seconds]     (default 60; the figures are also scaled to ten minutes)
 #include <dirent.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>

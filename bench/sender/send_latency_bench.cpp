@@ -8,7 +8,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "platform/credential_protector.h"
@@ -32,10 +31,6 @@ public:
     std::string last;
 };
 
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 void BM_SendToHandled(benchmark::State& state) {
     testsupport::QtApplication();
 
@@ -43,7 +38,8 @@ void BM_SendToHandled(benchmark::State& state) {
     const std::string& dir = folder.path();
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    WriteText("wxdata.txt", "Mar 05 2026 07:09\r\n000/000g000t046r000p000P000h72b10132\r\n");
+    testsupport::WriteWholeFile("wxdata.txt",
+                                "Mar 05 2026 07:09\r\n000/000g000t046r000p000P000h72b10132\r\n");
 
     testsupport::AprsSink sink;
     std::unique_ptr<testsupport::HttpProxy> proxy;
@@ -60,12 +56,14 @@ void BM_SendToHandled(benchmark::State& state) {
     } else {
         state.SetLabel("direct");
     }
-    WriteText("config.txt",
-              "wxdata.txt\r\nfalse\r\n10\r\nfalse\r\n5524.00N\r\n03755.00E\r\n"
-              "WX Test\r\n127.0.0.1\r\n" +
-                  sink.portText() + "\r\nN0CALL\r\n13023\r\nUUDD\r\n" + (proxy ? "true" : "false") +
-                  "\r\n127.0.0.1\r\n" + std::to_string(proxy ? proxy->port() : 3128) +
-                  "\r\nfalse\r\nuser\r\npassword\r\n");
+    testsupport::WriteWholeFile(
+        "config.txt",
+        "wxdata.txt\r\nfalse\r\n10\r\nfalse\r\n5524.00N\r\n03755.00E\r\n"
+        "WX Test\r\n127.0.0.1\r\n" +
+            sink.portText() + "\r\nN0CALL\r\n" +
+            std::to_string(testsupport::AprsPasscode("N0CALL")) + "\r\nUUDD\r\n" +
+            (proxy ? "true" : "false") + "\r\n127.0.0.1\r\n" +
+            std::to_string(proxy ? proxy->port() : 3128) + "\r\nfalse\r\nuser\r\npassword\r\n");
     {
         platform::QtEventLoop loop;
         platform::SystemClock clock;
@@ -94,6 +92,9 @@ void BM_SendToHandled(benchmark::State& state) {
                     state.SkipWithError(errors.last.c_str());
                     break;
                 }
+            }
+            if (handled == Clock::time_point{}) {
+                break;  // skipped with the error; no figure, and no session to wait for
             }
             state.SetIterationTime(std::chrono::duration<double>(handled - clicked).count());
             // The session's settle and close come outside the measured time.

@@ -241,8 +241,9 @@ TEST_F(QtClientSocketTest, AServerDropsTheLinesOfAClientThatResetBeforeItsLoginW
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     pollfd banner{fd, POLLIN, 0};
     ASSERT_EQ(::poll(&banner, 1, 10000), 1);  // the greeting waits, unread
-    const std::string bytes =
-        "user N0CALL pass 13023 vers Tolvane v1 filter /\r\nUUDD>APRS,TCPIP*:x\r\n";
+    const std::string bytes = "user N0CALL pass " +
+                              std::to_string(testsupport::AprsPasscode("N0CALL")) +
+                              " vers Tolvane v1 filter /\r\nUUDD>APRS,TCPIP*:x\r\n";
     ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
     ::close(fd);

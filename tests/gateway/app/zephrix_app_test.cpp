@@ -35,8 +35,8 @@ class ZephrixAppOnPlainFields : public ::testing::Test {
 protected:
     ZephrixAppOnPlainFields() {
         paths = zephrix::SettingsPaths::InFolder(dir / "state", dir / "zephrix");
-        testsupport::WriteWholeFile(dir / "wxreport.txt",
-                                    "Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n");
+        testsupport::WriteWholeFile(
+            dir / "wxreport.txt", "Dec 14 2008 09:35\r\n180/005g010t045r000p000P000h100b10130\r\n");
     }
 
     void saveSettings(const std::string& callsign) {
