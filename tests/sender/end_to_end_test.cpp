@@ -247,8 +247,10 @@ TEST_F(EndToEndTest, ALineOfSeveralMegabytesIsShownInPartAndSentWhole) {
     EXPECT_LE(Control<QLabel>(w, "Label7")->text().size(), 1001);
     EXPECT_EQ(Control<QLabel>(w, "Label7")->text().left(15), QStringLiteral("000/000g000t046"));
     const AprsSink::Connection c = connectionAfter(before);
-    ASSERT_EQ(c.handled.size(), 2u);
-    EXPECT_TRUE(c.handled[1] == Packet(weather)) << "the packet is not whole";
+    // What a real server does with a line this long is its own affair (a server may well refuse
+    // it); what is asserted is that every byte of it went out, as one line after the login.
+    ASSERT_FALSE(c.handled.empty());
+    EXPECT_TRUE(c.data() == c.handled[0] + Packet(weather)) << "the packet is not whole";
     EXPECT_TRUE(harness.errors.messages.empty());
 }
 
