@@ -114,7 +114,8 @@ TEST_F(QtUploadSessionTest, DeliversLoginLineThenPacketThenCloses) {
 
 // A server that reads two lines, the login line and the packet, and then closes the connection.
 // It stands in front of the sink on the same loop and hands every byte on to it, so the sink
-// records what the server received.
+// records what the server received, and hands the sink's banner and answers back to the client,
+// as the server itself would send them.
 class ClosingAfterTwoLines {
 public:
     explicit ClosingAfterTwoLines(std::uint16_t sinkPort) : sinkPort_(sinkPort) {
@@ -136,6 +137,11 @@ private:
             upstream->waitForConnected(10000);
             QObject::connect(client, &QTcpSocket::disconnected, upstream,
                              [upstream] { upstream->disconnectFromHost(); });
+            QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] {
+                if (client->state() == QAbstractSocket::ConnectedState) {
+                    client->write(upstream->readAll());
+                }
+            });
             auto lines = std::make_shared<int>(0);
             QObject::connect(
                 client, &QTcpSocket::readyRead, client, [this, client, upstream, lines] {
