@@ -4,7 +4,8 @@
 // long as that copy runs: a crashed copy leaves nothing behind, and no user can plant a file in
 // its place. A later copy finds the name taken and connects. When the first copy belongs to the
 // same user, the later one asks it to show its window; a copy of another user cannot be reached
-// on this user's desktop, so the later copy is told so and ends.
+// on this user's desktop, so the later copy is told so and ends. The name is known to every local
+// user: a program of another user that takes it first is met as that user's copy.
 #pragma once
 
 #include <QLocalServer>
