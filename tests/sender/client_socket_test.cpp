@@ -16,6 +16,7 @@
 
 #include "tests/sender/sender_test_support.h"
 #include "tests/support/aprs_sink.h"
+#include "tests/support/loopback.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ public:
 
     explicit RawPeer(Mode mode) : mode_(mode) {
         listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in addr = testsupport::LoopbackAddress();
         ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         socklen_t len = sizeof addr;
         ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -234,11 +233,8 @@ TEST_F(QtClientSocketTest, CloseEndsTheConnectionInOrderAtOnce) {
 TEST_F(QtClientSocketTest, AServerDropsTheLinesOfAClientThatResetBeforeItsLoginWasAnswered) {
     AprsSink sink(AprsSink::Mode::Accept, "# aprsc 2.1.19-g730c5c0\r\n", 300ms);
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(sink.port());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const sockaddr_in addr = testsupport::LoopbackAddress(sink.port());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
     pollfd banner{fd, POLLIN, 0};
     ASSERT_EQ(::poll(&banner, 1, 10000), 1);  // the greeting waits, unread
     const std::string bytes = "user N0CALL pass " +

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/loopback.h"
+
 namespace testsupport {
 namespace {
 
@@ -23,10 +25,7 @@ int BoundSocket(std::uint16_t* port) {
     if (fd < 0) {
         throw std::runtime_error("socket failed");
     }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    sockaddr_in addr = LoopbackAddress();
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
         throw std::runtime_error("bind failed");
@@ -108,11 +107,8 @@ AprsSink::AprsSink(Mode mode, std::string banner, std::chrono::milliseconds read
         // then stays pending, as with a server that never answers.
         ::listen(listenFd_, 0);
         fillerFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(port_);
-        ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        const sockaddr_in addr = LoopbackAddress(port_);
+        ::connect(fillerFd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
         return;
     }
     ::listen(listenFd_, 16);

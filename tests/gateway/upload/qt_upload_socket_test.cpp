@@ -22,6 +22,7 @@
 
 #include "platform/qt_event_loop.h"
 #include "tests/support/aprs_sink.h"
+#include "tests/support/loopback.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/wait.h"
 
@@ -338,9 +339,7 @@ public:
 
     explicit RawServer(Mode mode) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in addr = testsupport::LoopbackAddress();
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
             ::listen(fd_, 4) != 0) {
             throw std::runtime_error("cannot listen");
