@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "platform/winsock_errors.h"
 #include "tests/support/qt_application.h"
 
 namespace sendertest {
@@ -106,6 +108,13 @@ void ScriptedClientSocket::open() {
 
 int ScriptedClientSocket::sendText(const std::string& text) {
     calls.push_back("send");
+    if (state_ != State::Connected) {
+        // As the real one: nothing to send on, and a pending attempt is dropped.
+        state_ = State::Inactive;
+        const int code = platform::WinsockErrorFromErrno(ENOTCONN);
+        throw tolvane::SocketError(
+            code, tolvane::SocketErrorMessage(platform::SystemErrorText(ENOTCONN), code, "send"));
+    }
     if (failCode_ != 0) {
         const int code = std::exchange(failCode_, 0);
         const std::string message = tolvane::SocketErrorMessage(failText_, code, "send");
@@ -151,6 +160,9 @@ void ScriptedClientSocket::refuse(int code) {
 }
 
 void ScriptedClientSocket::arrive(const std::string& bytes) {
+    if (state_ != State::Connected) {
+        throw std::logic_error("no connection is open");
+    }
     pending_ += bytes;
     handlers_.read();
 }

@@ -65,7 +65,8 @@ private:
 };
 
 /// A connection object driven by the test: it records what the session asks of it, and the test
-/// decides when the connection is established, fails or brings data.
+/// decides when the connection is established, fails or brings data. As strict as the real one:
+/// a send needs an established connection, and data comes only on one.
 class ScriptedClientSocket : public tolvane::ClientSocket {
 public:
     void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
@@ -82,7 +83,7 @@ public:
     // The test's side.
     void establish();                       // the pending attempt connects: the connected event
     void refuse(int code);                  // the pending attempt fails: the error event
-    void arrive(const std::string& bytes);  // the peer sends: the read event
+    void arrive(const std::string& bytes);  // the peer sends on the open connection: the read event
     void peerClose();                       // the peer closes: the disconnect event
     /// The next send fails with this error after closing the connection, as the real one does.
     void failNextSend(int code, const std::string& text);
