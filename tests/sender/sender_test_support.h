@@ -48,8 +48,7 @@ private:
 
 /// Writes `bytes` to `path` as they are.
 void WriteFile(const std::string& path, const std::string& bytes);
-/// Every byte of `path`; empty when it cannot be read.
-std::string ReadFile(const std::string& path);
+using testsupport::ReadWholeFile;
 
 using testsupport::RecordingErrorDisplay;
 
