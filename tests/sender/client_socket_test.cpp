@@ -201,6 +201,48 @@ TEST_F(QtClientSocketTest, AnAbandonedAttemptLeavesNoEventAndTheNextOneWorks) {
     ASSERT_TRUE(sink.waitForClosed(1, 20s));
 }
 
+// A send before any open, then one while the attempt is pending: each outcome and whether the
+// connection object is still active after it.
+std::vector<std::string> SendsWithoutAConnection(tolvane::ClientSocket& socket, int port) {
+    std::vector<std::string> outcome;
+    const auto send = [&] {
+        try {
+            socket.sendText("x");
+            outcome.push_back("sent");
+        } catch (const tolvane::SocketError& e) {
+            outcome.push_back(std::to_string(e.code()) + " " + e.what());
+        }
+        outcome.push_back(socket.active() ? "active" : "inactive");
+    };
+    send();
+    socket.setAddress("127.0.0.1");
+    socket.setPort(port);
+    socket.open();
+    send();
+    return outcome;
+}
+
+TEST_F(QtClientSocketTest, ASendWithoutAnEstablishedConnectionRaisesNotConnected) {
+    AprsSink sink(AprsSink::Mode::NeverAnswer);
+    QtClientSocket socket;
+    attach(socket);
+    const std::vector<std::string> outcome = SendsWithoutAConnection(socket, sink.port());
+    ASSERT_EQ(outcome.size(), 4u);
+    for (const std::size_t i : {0u, 2u}) {
+        EXPECT_TRUE(std::regex_match(
+            outcome[i], std::regex("10057 Windows socket error: .+ \\(10057\\), on API 'send'")))
+            << outcome[i];
+    }
+    EXPECT_EQ(outcome[1], "inactive");
+    EXPECT_EQ(outcome[3], "inactive") << "the pending attempt is dropped";
+    RunEvents(100ms);
+    EXPECT_TRUE(events.empty()) << "nor does the dropped attempt bring an event";
+
+    // The scripted connection object the session's tests use answers the same.
+    sendertest::ScriptedClientSocket scripted;
+    EXPECT_EQ(SendsWithoutAConnection(scripted, sink.port()), outcome);
+}
+
 TEST_F(QtClientSocketTest, DataAndThePeersCloseComeAsEventsWhileOpen) {
     AprsSink sink(AprsSink::Mode::CloseAfterLine, "# banner\r\n");
     QtClientSocket socket;

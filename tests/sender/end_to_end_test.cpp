@@ -233,7 +233,7 @@ TEST_F(EndToEndTest, EightBitTextsReachTheWireAndConfigByteForByte) {
     EXPECT_EQ(c.delivered(), Login(lines[10]) + "UUDD>APRS,TCPIP*:@050709z5524.00N/03755.00E_" +
                                  weather + comment + "\r\n");
     ASSERT_TRUE(again.close());
-    const std::string saved = ReadFile("config.txt");
+    const std::string saved = ReadWholeFile("config.txt");
     EXPECT_NE(saved.find("\r\n" + comment + "\r\n"), std::string::npos) << saved;
 }
 

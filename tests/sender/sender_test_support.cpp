@@ -8,12 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "platform/winsock_errors.h"
 #include "tests/support/qt_application.h"
 
 namespace sendertest {
@@ -37,13 +38,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     if (!out) {
         throw std::runtime_error("cannot write " + path);
     }
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 std::vector<std::string> DefaultConfigLines() {
@@ -106,6 +100,13 @@ void ScriptedClientSocket::open() {
 
 int ScriptedClientSocket::sendText(const std::string& text) {
     calls.push_back("send");
+    if (state_ != State::Connected) {
+        // As the real one: nothing to send on, and a pending attempt is dropped.
+        state_ = State::Inactive;
+        const int code = platform::WinsockErrorFromErrno(ENOTCONN);
+        throw tolvane::SocketError(
+            code, tolvane::SocketErrorMessage(platform::SystemErrorText(ENOTCONN), code, "send"));
+    }
     if (failCode_ != 0) {
         const int code = std::exchange(failCode_, 0);
         const std::string message = tolvane::SocketErrorMessage(failText_, code, "send");
@@ -151,6 +152,9 @@ void ScriptedClientSocket::refuse(int code) {
 }
 
 void ScriptedClientSocket::arrive(const std::string& bytes) {
+    if (state_ != State::Connected) {
+        throw std::logic_error("no connection is open");
+    }
     pending_ += bytes;
     handlers_.read();
 }

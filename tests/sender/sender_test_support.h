@@ -48,8 +48,7 @@ private:
 
 /// Writes `bytes` to `path` as they are.
 void WriteFile(const std::string& path, const std::string& bytes);
-/// Every byte of `path`; empty when it cannot be read.
-std::string ReadFile(const std::string& path);
+using testsupport::ReadWholeFile;
 
 using testsupport::RecordingErrorDisplay;
 
@@ -65,7 +64,8 @@ private:
 };
 
 /// A connection object driven by the test: it records what the session asks of it, and the test
-/// decides when the connection is established, fails or brings data.
+/// decides when the connection is established, fails or brings data. As strict as the real one:
+/// a send needs an established connection, and data comes only on one.
 class ScriptedClientSocket : public tolvane::ClientSocket {
 public:
     void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
@@ -82,7 +82,7 @@ public:
     // The test's side.
     void establish();                       // the pending attempt connects: the connected event
     void refuse(int code);                  // the pending attempt fails: the error event
-    void arrive(const std::string& bytes);  // the peer sends: the read event
+    void arrive(const std::string& bytes);  // the peer sends on the open connection: the read event
     void peerClose();                       // the peer closes: the disconnect event
     /// The next send fails with this error after closing the connection, as the real one does.
     void failNextSend(int code, const std::string& text);

@@ -321,12 +321,17 @@ TEST_F(SessionTest, ASendWhileAnAttemptIsPendingReplacesIt) {
                             "Send login information", kLoginLog}));
 }
 
-TEST_F(SessionTest, DataReadOnAnOpenConnectionIsLoggedLineByLine) {
+// Data comes only on an established connection, whose session is by then waiting for the answers:
+// what arrives is read as the server's answer, and only the login answer reaches the log.
+TEST_F(SessionTest, DataReadOnAnOpenConnectionIsTakenAsTheAnswer) {
     clickSend();
+    socket.establish();
     socket.arrive("HTTP/1.0 200 Connection established\r\n\r\n# aprsc\r\n");
-    EXPECT_EQ(log(),
-              (Lines{"Direct connect to 127.0.0.1", "IP address = 127.0.0.1", "ClientSocket1Read",
-                     "HTTP/1.0 200 Connection established", "", "# aprsc", ""}));
+    const Lines sent = {"Direct connect to 127.0.0.1", "IP address = 127.0.0.1", "Connected",
+                        "Send login information", kLoginLog};
+    EXPECT_EQ(log(), sent);
+    EXPECT_TRUE(socket.active());
+    EXPECT_TRUE(harness.errors.messages.empty());
 }
 
 TEST_F(SessionTest, APacketStillGoingOutKeepsTheConnectionOpenUpToTheLimit) {

@@ -1,7 +1,6 @@
 // "config.txt": what a close writes, what a start-up loads (with the timer rule it runs on the
 // way), and the two credentials, which no file holds in clear after a close.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,10 +12,12 @@
 #include "sender/settings/settings_file.h"
 #include "tests/sender/controls.h"
 #include "tests/sender/sender_test_support.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
 using namespace sendertest;
+using testsupport::ScopedEnvironment;
 using tolvane::Box;
 using tolvane::Edit;
 using Lines = std::vector<std::string>;
@@ -48,7 +49,7 @@ TEST_F(SettingsTest, DefaultsSavedAndLoadedBack) {
     tolvane::TForm1& first = harness.create(socket);
     EXPECT_EQ(harness.errors.messages, Lines{"File not found."});  // no config.txt yet
     EXPECT_TRUE(first.close());
-    const Lines lines = SplitCrLf(ReadFile("config.txt"));
+    const Lines lines = SplitCrLf(ReadWholeFile("config.txt"));
     ASSERT_EQ(lines.size(), 18u);
     for (int flagLine : {2, 4, 13, 16}) {
         EXPECT_EQ(lines[flagLine - 1], "false") << flagLine;
@@ -223,12 +224,12 @@ TEST_F(SettingsTest, CredentialsAreStoredProtectedAndNeverInClear) {
     // Not in config.txt, not in the key folder, nowhere under the current folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(harness.folder.path())) {
         if (entry.is_regular_file()) {
-            const std::string bytes = ReadFile(entry.path().string());
+            const std::string bytes = ReadWholeFile(entry.path().string());
             EXPECT_EQ(bytes.find("24680"), std::string::npos) << entry.path();
             EXPECT_EQ(bytes.find("pr0xyPa55"), std::string::npos) << entry.path();
         }
     }
-    const Lines saved = SplitCrLf(ReadFile("config.txt"));
+    const Lines saved = SplitCrLf(ReadWholeFile("config.txt"));
     ASSERT_EQ(saved.size(), 18u);
     EXPECT_TRUE(platform::CredentialProtector::isProtected(saved[10]));
     EXPECT_TRUE(platform::CredentialProtector::isProtected(saved[17]));
@@ -255,7 +256,7 @@ TEST_F(SettingsTest, CredentialsAreStoredProtectedAndNeverInClear) {
 
 TEST_F(SettingsTest, AKeyThatCannotBeMadeLeavesTheOldFileAndTheWindowOpen) {
     WriteConfig(DefaultConfigLines());
-    const std::string before = ReadFile("config.txt");
+    const std::string before = ReadWholeFile("config.txt");
     // A file where the key's folder should be.
     WriteFile(harness.folder.file("home-config"), "not a folder");
     tolvane::TForm1& w = harness.create(socket);
@@ -263,48 +264,16 @@ TEST_F(SettingsTest, AKeyThatCannotBeMadeLeavesTheOldFileAndTheWindowOpen) {
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(harness.errors.messages.size(), 1u);
-    EXPECT_EQ(ReadFile("config.txt"), before);
+    EXPECT_EQ(ReadWholeFile("config.txt"), before);
 }
 
 TEST(DefaultKeyFile, InTheUsersConfigurationFolder) {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("XDG_CONFIG_HOME", "/home/ham/.cfg/", 1);
+    ScopedEnvironment config("XDG_CONFIG_HOME", "/home/ham/.cfg/");
     EXPECT_EQ(tolvane::DefaultKeyFile(), "/home/ham/.cfg/tolvane/credentials.key");
-    ::setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    ::setenv("HOME", "/home/ham", 1);
+    config.set("relative/is/ignored");
+    ScopedEnvironment home("HOME", "/home/ham");
     EXPECT_EQ(tolvane::DefaultKeyFile(), "/home/ham/.config/tolvane/credentials.key");
-    ::setenv("HOME", home.c_str(), 1);
-    if (saved) {
-        ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
-    }
 }
-
-// An environment variable set (or unset, for nullptr) for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        set(value);
-    }
-    ~ScopedEnv() { set(old_ ? old_->c_str() : nullptr); }
-    void set(const char* value) {
-        if (value != nullptr) {
-            ::setenv(name_, value, 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A menu starts programs in the home folder, where another program's config.txt may lie: the
 // menu entry's start keeps Tolvane's own in its folder under the user's data folder.
@@ -312,8 +281,8 @@ TEST(MenuFolder, AMenuStartNeverReadsOrWritesTheHomeFoldersConfig) {
     ScriptedClientSocket socket;  // outlives the window
     WindowHarness harness;
     const std::string home = harness.folder.file("home");
-    ScopedEnv homeEnv("HOME", home.c_str());
-    ScopedEnv dataEnv("XDG_DATA_HOME", nullptr);
+    ScopedEnvironment homeEnv("HOME", home.c_str());
+    ScopedEnvironment dataEnv("XDG_DATA_HOME", nullptr);
     std::filesystem::create_directory(home);
     const std::string theirs = "[other program]\r\nserver=elsewhere.example\r\n";
     WriteFile(home + "/config.txt", theirs);
@@ -336,8 +305,8 @@ TEST(MenuFolder, AMenuStartNeverReadsOrWritesTheHomeFoldersConfig) {
         }
         ASSERT_TRUE(w.close());
         harness.destroy();
-        EXPECT_EQ(ReadFile(home + "/config.txt"), theirs);
-        EXPECT_EQ(SplitCrLf(ReadFile(ours + "/config.txt")).at(7), "menu.example");
+        EXPECT_EQ(ReadWholeFile(home + "/config.txt"), theirs);
+        EXPECT_EQ(SplitCrLf(ReadWholeFile(ours + "/config.txt")).at(7), "menu.example");
     }
     struct stat st {};
     ASSERT_EQ(::stat(ours.c_str(), &st), 0);

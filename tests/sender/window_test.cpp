@@ -257,7 +257,7 @@ TEST_F(WindowTest, AFailedSaveKeepsTheWindowOpen) {
     std::filesystem::remove("config.txt");
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(ReadFile("config.txt").substr(0, 12), "wxdata.txt\r\n");
+    EXPECT_EQ(ReadWholeFile("config.txt").substr(0, 12), "wxdata.txt\r\n");
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // The validation's protected form, the last delivered packet, and where the settings live.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <optional>
 
 #include "platform/files.h"
 #include "settings_fixture.h"
 #include "store_database.h"
+#include "tests/support/scoped_environment.h"
 
 namespace settingstest {
 namespace {
@@ -142,20 +141,7 @@ TEST_F(SettingsProtectionTest, LastSentPacketLivesInMemoryWhenTheKeyCannotBeWrit
     EXPECT_TRUE(std::filesystem::is_directory(paths_.storeFile()));
 }
 
-/// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        const char* saved = std::getenv(name);
-        saved_ = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
-        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnvironment() { saved_ ? ::setenv(name_, saved_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using testsupport::ScopedEnvironment;
 
 TEST(SettingsPathsTest, OnlyTheExplicitOverrideMovesThePlacesFixedAtBuildTime) {
     using zephrix::SettingsPaths;
